@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds the plug-ins (and, with --all, the tests, benchmarks and tools) in the cached release tree.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+
+"$repo/scripts/setup.sh" >&2
+build=$(configure release -DCMAKE_BUILD_TYPE=Release)
+if [[ "${1:-}" == "--all" ]]; then
+    cmake --build "$build" -j "$jobs" >&2
+else
+    cmake --build "$build" -j "$jobs" --target ZKVexil_VST3 ZKVexil_LV2 ZKVexil_Standalone >&2
+fi
+echo "$build"

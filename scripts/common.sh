@@ -1,0 +1,32 @@
+# Shared by the project's scripts: cache locations and a configured build tree.
+# shellcheck shell=bash
+
+cache="${VEXIL_CACHE:-$HOME/.cache/zk-vexil}"
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+export CCACHE_DIR="$cache/ccache"
+export CCACHE_NOHASHDIR=1
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
+
+jobs="$(nproc)"
+
+# Builds always see the sources through one stable path, so the cached build
+# folders stay valid for every checkout (a fresh clone rebuilds only its own
+# files; JUCE stays built). One checkout builds at a time.
+stable_source="$cache/source"
+
+# configure VARIANT [cmake args...]: prints the build folder of VARIANT.
+configure() {
+    local variant="$1"
+    shift
+    local build="$cache/build/$variant"
+    mkdir -p "$cache/build"
+    ln -sfn "$repo" "$stable_source"
+    if [[ ! -f "$build/build.ninja" ]] || ! cmake -S "$stable_source" -B "$build" "$@" >"$build.configure.log" 2>&1; then
+        rm -rf "$build"
+        cmake -S "$stable_source" -B "$build" -G Ninja \
+            -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache "$@" \
+            >"$build.configure.log" 2>&1 || { cat "$build.configure.log" >&2; return 1; }
+    fi
+    echo "$build"
+}

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# The main job: set up, build the plug-ins and install them for this user.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+
+build=$("$repo/scripts/build.sh")
+artefacts="$build/source/ZKVexil_artefacts/Release"
+
+install_bundle() {
+    local from="$1" into="$2"
+    mkdir -p "$into"
+    rm -rf "$into/$(basename "$from")"
+    cp -R "$from" "$into/"
+    echo "installed $into/$(basename "$from")"
+}
+
+install_bundle "$artefacts/VST3/ZK Vexil.vst3" "$HOME/.vst3"
+install_bundle "$artefacts/LV2/ZK Vexil.lv2" "$HOME/.lv2"
+echo "standalone: $artefacts/Standalone/ZK Vexil"

@@ -1,0 +1,6 @@
+#include "VexilProcessor.h"
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new VexilProcessor();
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+
+namespace vexil
+{
+// One row per parameter, in host order; the parameter layout is built from this table.
+struct ParameterSpec
+{
+    const char* id;
+    const char* name;
+    float start = 0.0f, end = 1.0f, step = 0.0f, skew = 1.0f, defaultValue = 0.0f;
+    const char* label = "";
+    std::array<const char*, 2> choices {}; // both choice parameters are two-way switches
+    bool isChoice() const { return choices[0] != nullptr; }
+};
+
+inline constexpr int kNumParameters = 10;
+
+// clang-format off
+inline constexpr std::array<ParameterSpec, kNumParameters> kParameters { {
+    { "bypass",  "Bypass",        0.0f,     1.0f, 0.0f, 1.0f,     0.0f, "",   { "Active", "Bypass" } },
+    { "amt",     "Amount",        0.0f,    18.0f, 0.1f, 1.0f,     6.0f, "dB" },
+    { "thr",     "Threshold",   -80.0f,   -20.0f, 0.1f, 1.0f,   -50.0f, "dB" },
+    { "att",     "Attack",        1.0f,   100.0f, 0.1f, 0.5f,    10.0f, "ms" },
+    { "rel",     "Release",      20.0f,  1000.0f, 1.0f, 0.5f,   150.0f, "ms" },
+    { "relauto", "Release Auto",  0.0f,     1.0f, 0.0f, 1.0f,     1.0f, "",   { "Off", "On" } },
+    { "lo",      "From",         30.0f, 10000.0f, 1.0f, 0.3f,    30.0f, "Hz" },
+    { "hi",      "To",           60.0f, 20000.0f, 1.0f, 0.3f, 20000.0f, "Hz" },
+    { "listen",  "Listen",        0.0f,     1.0f, 0.0f, 1.0f,     0.0f, "",   { "Off", "On" } },
+    { "out",     "Output",      -12.0f,    12.0f, 0.1f, 1.0f,     0.0f, "dB" },
+} };
+// clang-format on
+
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+// A choice counts as on when its raw value (its index) is above one half.
+inline bool isOn (const std::atomic<float>& raw) { return raw.load (std::memory_order_relaxed) > 0.5f; }
+} // namespace vexil

@@ -1,0 +1,123 @@
+#include "VexilProcessor.h"
+
+#include "Parameters.h"
+
+namespace
+{
+constexpr const char* kStateType = "ZKVexil";
+
+std::atomic<float>* raw (juce::AudioProcessorValueTreeState& state, const char* id)
+{
+    auto* value = state.getRawParameterValue (id);
+    jassert (value != nullptr);
+    return value;
+}
+
+bool isMonoOrStereo (const juce::AudioChannelSet& set)
+{
+    return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
+}
+} // namespace
+
+VexilProcessor::VexilProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
+                                .withInput ("Sidechain", juce::AudioChannelSet::stereo(), true))
+    , apvts (*this, nullptr, kStateType, vexil::createParameterLayout())
+    , pBypass (raw (apvts, "bypass"))
+    , pAmt (raw (apvts, "amt"))
+    , pThr (raw (apvts, "thr"))
+    , pAtt (raw (apvts, "att"))
+    , pRel (raw (apvts, "rel"))
+    , pRelAuto (raw (apvts, "relauto"))
+    , pLo (raw (apvts, "lo"))
+    , pHi (raw (apvts, "hi"))
+    , pListen (raw (apvts, "listen"))
+    , pOut (raw (apvts, "out"))
+    , ducker ({ pBypass, pAmt, pThr, pAtt, pRel, pRelAuto, pLo, pHi, pListen, pOut }, { &grDb, &scLevelDb, &spectrum })
+{
+}
+
+VexilProcessor::~VexilProcessor() = default;
+
+std::function<float()> VexilProcessor::makeGainReductionGetter() const
+{
+    return [this] { return vexil::isOn (*pBypass) ? 0.0f : grDb.load(); };
+}
+
+void VexilProcessor::prepareToPlay (double sampleRate, int)
+{
+    ducker.prepare (sampleRate);
+    setLatencySamples (ducker.getFftSize());
+}
+
+void VexilProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    const int numSamples = buffer.getNumSamples();
+    const int bufferChannels = buffer.getNumChannels();
+    auto* const* channels = buffer.getArrayOfWritePointers();
+
+    // A host may hand over fewer channels than the layout promises; never read past them.
+    const int mainCh = std::min (getMainBusNumInputChannels(), bufferChannels);
+    const int numCh = std::min (mainCh, 2);
+
+    int scCh = 0;
+    const float* const* sidechain = nullptr;
+    if (auto* bus = getBus (true, 1); bus != nullptr && bus->isEnabled() && bus->getNumberOfChannels() > 0)
+    {
+        const int first = getChannelIndexInProcessBlockBuffer (true, 1, 0);
+        scCh = std::min ({ bus->getNumberOfChannels(), 2, std::max (0, bufferChannels - first) });
+        sidechain = channels + first;
+        scConnected.store (true);
+    }
+    else
+    {
+        scConnected.store (false);
+    }
+
+    if (ducker.isPrepared())
+        ducker.process (channels, numCh, sidechain, scCh, numSamples);
+
+    for (int ch = numCh; ch < bufferChannels; ++ch)
+        buffer.clear (ch, 0, numSamples);
+}
+
+juce::AudioProcessorEditor* VexilProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+void VexilProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto state = apvts.copyState();
+    if (const auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void VexilProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml != nullptr && xml->hasTagName (kStateType))
+        apvts.replaceState (juce::ValueTree::fromXml (*xml));
+}
+
+bool VexilProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto mainIn = layouts.getMainInputChannelSet();
+    const auto mainOut = layouts.getMainOutputChannelSet();
+
+    if (mainIn != mainOut || ! isMonoOrStereo (mainIn))
+        return false;
+
+    if (layouts.inputBuses.size() > 1)
+    {
+        const auto& sidechain = layouts.inputBuses.getReference (1);
+        if (! sidechain.isDisabled() && ! isMonoOrStereo (sidechain))
+            return false;
+    }
+
+    return true;
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "dsp/PublishedSpectrum.h"
+#include "dsp/SpectralDucker.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <functional>
+
+// Lowers the main signal at the frequencies where the sidechain is loud, inside
+// a chosen band. The signal path lives in vexil::SpectralDucker; this class
+// wires it to the host's buses, the parameters and the published values.
+class VexilProcessor final : public juce::AudioProcessor
+{
+public:
+    VexilProcessor();
+    ~VexilProcessor() override;
+
+    const juce::String getName() const override { return "ZK Vexil"; }
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // 0 while bypassed, else the largest reduction of the last frame (dB).
+    std::function<float()> makeGainReductionGetter() const;
+
+    // Analysis geometry and per-bin values for the band graph; see PublishedSpectrum.
+    const vexil::PublishedSpectrum& getPublishedSpectrum() const noexcept { return spectrum; }
+
+    juce::AudioProcessorValueTreeState apvts;
+
+    // Published by the audio thread, read by the editor and hosts.
+    std::atomic<float> grDb { 0.0f };
+    std::atomic<float> scLevelDb { -120.0f };
+    std::atomic<bool> scConnected { false };
+
+private:
+    std::atomic<float>* pBypass = nullptr;
+    std::atomic<float>* pAmt = nullptr;
+    std::atomic<float>* pThr = nullptr;
+    std::atomic<float>* pAtt = nullptr;
+    std::atomic<float>* pRel = nullptr;
+    std::atomic<float>* pRelAuto = nullptr;
+    std::atomic<float>* pLo = nullptr;
+    std::atomic<float>* pHi = nullptr;
+    std::atomic<float>* pListen = nullptr;
+    std::atomic<float>* pOut = nullptr;
+
+    vexil::PublishedSpectrum spectrum;
+    vexil::SpectralDucker ducker;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VexilProcessor)
+};

@@ -1,0 +1,60 @@
+#include "GainComputer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vexil
+{
+void GainComputer::prepare (int numBins, int hopSize, double sampleRate)
+{
+    grEnv.assign ((size_t) numBins, 0.0f);
+    holdEnv.assign ((size_t) numBins, 0.0f);
+    hop = (float) hopSize;
+    sampleRateHz = (float) sampleRate;
+    holdRise = coefficient (200.0f);
+    holdFall = coefficient (600.0f);
+}
+
+float GainComputer::coefficient (float timeMs) const noexcept
+{
+    return std::exp (-hop / (timeMs * sampleRateHz * 0.001f));
+}
+
+float GainComputer::process (const float* levels, const float* bandWeights, const GainSettings& s) noexcept
+{
+    const auto n = grEnv.size();
+
+    float peak = -200.0f;
+    for (size_t k = 0; k < n; ++k)
+        if (bandWeights[k] > 0.5f && levels[k] > peak)
+            peak = levels[k];
+
+    // Reduction starts at the threshold and reaches the full amount 12 dB above it;
+    // bins 24 dB or more below the in-band peak are left alone.
+    const float depth = std::clamp ((peak - s.threshold) / 12.0f, 0.0f, 1.0f) * s.amount;
+    const float floorDb = peak - 24.0f;
+    const float gate = s.bypass ? 0.0f : 1.0f;
+
+    const float attack = coefficient (s.attackMs);
+    const float release = coefficient (s.autoRelease ? 120.0f : s.releaseMs);
+    const float holdShare = s.autoRelease ? 0.5f : 0.0f;
+
+    float largest = 0.0f;
+    for (size_t k = 0; k < n; ++k)
+    {
+        const float target = std::clamp ((levels[k] - floorDb) / 24.0f, 0.0f, 1.0f) * depth * bandWeights[k] * gate;
+
+        const float h = target > holdEnv[k] ? holdRise : holdFall;
+        holdEnv[k] = holdEnv[k] * h + target * (1.0f - h);
+
+        const float held = holdShare * holdEnv[k];
+        const float eff = target < held ? held : target;
+
+        const float a = eff > grEnv[k] ? attack : release;
+        grEnv[k] = grEnv[k] * a + eff * (1.0f - a);
+        largest = std::max (largest, grEnv[k]);
+    }
+
+    return largest;
+}
+} // namespace vexil

@@ -1,0 +1,212 @@
+#include "SpectralDucker.h"
+
+#include "FastMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vexil
+{
+namespace
+{
+bool isOn (const std::atomic<float>* raw) noexcept { return raw->load (std::memory_order_relaxed) > 0.5f; }
+float valueOf (const std::atomic<float>* raw) noexcept { return raw->load (std::memory_order_relaxed); }
+float switchTarget (const std::atomic<float>* raw) noexcept { return isOn (raw) ? 1.0f : 0.0f; }
+} // namespace
+
+SpectralDucker::SpectralDucker (const DuckerControls& c, const DuckerOutputs& o) : controls (c), outputs (o) {}
+
+void SpectralDucker::prepare (double sampleRate)
+{
+    sampleRateHz = sampleRate;
+    fftOrder = orderForSampleRate (sampleRate);
+    fftSize = 1 << fftOrder;
+    hopSize = fftSize / 8;
+    numBins = fftSize / 2 + 1;
+
+    if (fft == nullptr || fft->getSize() != fftSize)
+        fft = std::make_unique<RealFft> (fftOrder);
+
+    // Square-root periodic Hann: analysis times synthesis window is a Hann window,
+    // and Hann windows N/8 apart add up to 4.
+    const auto n = (size_t) fftSize;
+    window.resize (n);
+    synthesisWindow.resize (n);
+    double sum = 0.0;
+    for (size_t i = 0; i < n; ++i)
+    {
+        window[i] = std::sqrt (0.5f - 0.5f * std::cos (6.2831855f * (float) i / (float) fftSize));
+        sum += window[i];
+    }
+    windowNorm = (float) (2.0 / sum);
+
+    // 0.25 undoes the overlap of four; 1/N is the scaling the inverse transform
+    // leaves out. Both are powers of two, so folding them in here rounds exactly
+    // as scaling each frame would.
+    for (size_t i = 0; i < n; ++i)
+        synthesisWindow[i] = window[i] * 0.25f / (float) fftSize;
+
+    for (auto* ring : { &inRing[0], &inRing[1], &outRing[0], &outRing[1] })
+        ring->assign (n, 0.0f);
+    for (auto* work : { &fftBuf[0], &fftBuf[1] })
+        work->assign (2 * n, 0.0f);
+    scRing.assign (n, 0.0f);
+    scFftBuf.assign (2 * n, 0.0f);
+    mainPower.assign ((size_t) numBins, 0.0f);
+    mainDb.assign ((size_t) numBins, 0.0f);
+    binGain.assign ((size_t) numBins, 1.0f);
+
+    const double binHz = sampleRate / fftSize;
+    band.prepare (numBins);
+    analyser.prepare (numBins, binHz, windowNorm);
+    gains.prepare (numBins, hopSize, sampleRate);
+    outputs.spectrum->prepare (numBins, fftSize, sampleRate);
+
+    writePos = 0;
+    hopCounter = 0;
+    scPower = 0.0f;
+    outputs.grDb->store (0.0f);
+    outputs.scLevelDb->store (-120.0f);
+
+    bypassMix.reset (sampleRate, 0.03);
+    bypassMix.setCurrentAndTargetValue (switchTarget (controls.bypass));
+    listenMix.reset (sampleRate, 0.03);
+    listenMix.setCurrentAndTargetValue (switchTarget (controls.listen));
+    outGain.reset (sampleRate, 0.05);
+    outGain.setCurrentAndTargetValue (juce::Decibels::decibelsToGain (valueOf (controls.out)));
+}
+
+void SpectralDucker::process (float* const* main, int numMain, const float* const* sidechain, int numSidechain,
+                              int numSamples) noexcept
+{
+    const int numCh = std::min (numMain, 2);
+    const int scCh = std::min (numSidechain, 2);
+
+    bypassMix.setTargetValue (switchTarget (controls.bypass));
+    listenMix.setTargetValue (switchTarget (controls.listen));
+    outGain.setTargetValue (juce::Decibels::decibelsToGain (valueOf (controls.out)));
+
+    // 100 ms power average of the sidechain, per sample
+    const float q = 1.0f - std::exp (-1.0f / ((float) sampleRateHz * 0.1f));
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float s = 0.0f;
+        if (scCh == 1)
+            s = sidechain[0][i];
+        else if (scCh == 2)
+            s = (sidechain[0][i] + sidechain[1][i]) * 0.5f;
+
+        scPower += q * (s * s - scPower);
+
+        float dry[2] {}, wet[2] {};
+        for (int ch = 0; ch < numCh; ++ch)
+        {
+            auto& in = inRing[(size_t) ch];
+            auto& out = outRing[(size_t) ch];
+            dry[ch] = in[(size_t) writePos];
+            in[(size_t) writePos] = main[ch][i];
+            wet[ch] = out[(size_t) writePos];
+            out[(size_t) writePos] = 0.0f;
+        }
+
+        scRing[(size_t) writePos] = s;
+
+        if (++writePos == fftSize)
+            writePos = 0;
+
+        if (++hopCounter == hopSize)
+        {
+            hopCounter = 0;
+            runFrame (numCh);
+        }
+
+        const float beta = bypassMix.getNextValue();
+        const float lambda = listenMix.getNextValue();
+        const float gamma = outGain.getNextValue();
+
+        for (int ch = 0; ch < numCh; ++ch)
+            main[ch][i] = (wet[ch] * (1.0f - lambda) + (dry[ch] - wet[ch]) * lambda) * gamma * (1.0f - beta)
+                          + dry[ch] * beta;
+    }
+
+    outputs.scLevelDb->store (10.0f * std::log10 (scPower + 1e-12f));
+}
+
+void SpectralDucker::windowInto (float* dest, const float* ring) const noexcept
+{
+    // oldest sample first: writePos already points past the newest one
+    const int firstPart = fftSize - writePos;
+    for (int j = 0; j < firstPart; ++j)
+        dest[j] = ring[writePos + j] * window[(size_t) j];
+    for (int j = firstPart; j < fftSize; ++j)
+        dest[j] = ring[j - firstPart] * window[(size_t) j];
+}
+
+void SpectralDucker::overlapAdd (float* ring, const float* frame) const noexcept
+{
+    const int firstPart = fftSize - writePos;
+    for (int j = 0; j < firstPart; ++j)
+        ring[writePos + j] += frame[j] * synthesisWindow[(size_t) j];
+    for (int j = firstPart; j < fftSize; ++j)
+        ring[j - firstPart] += frame[j] * synthesisWindow[(size_t) j];
+}
+
+void SpectralDucker::runFrame (int numCh) noexcept
+{
+    const auto bins = (size_t) numBins;
+
+    band.update (valueOf (controls.lo), valueOf (controls.hi), (float) (sampleRateHz / fftSize));
+
+    std::fill (mainPower.begin(), mainPower.end(), 0.0f);
+    for (int ch = 0; ch < numCh; ++ch)
+    {
+        auto* data = fftBuf[(size_t) ch].data();
+        windowInto (data, inRing[(size_t) ch].data());
+        fft->forward (data);
+        for (size_t k = 0; k < bins; ++k)
+            mainPower[k] = std::max (mainPower[k], data[2 * k] * data[2 * k] + data[2 * k + 1] * data[2 * k + 1]);
+    }
+
+    windowInto (scFftBuf.data(), scRing.data());
+    fft->forward (scFftBuf.data());
+    analyser.analyse (scFftBuf.data());
+
+    const GainSettings settings { valueOf (controls.amt), valueOf (controls.thr), valueOf (controls.att),
+                                  valueOf (controls.rel), isOn (controls.relAuto), isOn (controls.bypass) };
+    const float largest = gains.process (analyser.levels(), band.weights(), settings);
+    const float* reductionDb = gains.reduction();
+
+    for (size_t k = 0; k < bins; ++k)
+        mainDb[k] = fastmath::powerToDb (mainPower[k] * windowNorm * windowNorm + 1e-20f);
+
+    // The displayed spectrum rises at once and falls slowly.
+    auto& spectrum = *outputs.spectrum;
+    for (size_t k = 0; k < bins; ++k)
+    {
+        const float old = spectrum.spectrumAt ((int) k);
+        const float now = mainDb[k];
+        spectrum.setBin ((int) k, reductionDb[k], now > old ? now : old + 0.06f * (now - old));
+    }
+    outputs.grDb->store (largest);
+
+    if (numCh == 0)
+        return;
+
+    // Bins reduced by less than 0.01 dB stay exactly as analysed.
+    for (size_t k = 0; k < bins; ++k)
+        binGain[k] = reductionDb[k] >= 0.01f ? fastmath::reductionToGain (reductionDb[k]) : 1.0f;
+
+    for (int ch = 0; ch < numCh; ++ch)
+    {
+        auto* data = fftBuf[(size_t) ch].data();
+        for (size_t k = 0; k < bins; ++k)
+        {
+            data[2 * k] *= binGain[k];
+            data[2 * k + 1] *= binGain[k];
+        }
+        fft->inverseUnscaled (data);
+        overlapAdd (outRing[(size_t) ch].data(), data);
+    }
+}
+} // namespace vexil

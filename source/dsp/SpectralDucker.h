@@ -1,0 +1,96 @@
+#pragma once
+
+#include "AlignedBuffer.h"
+#include "BandMask.h"
+#include "GainComputer.h"
+#include "PublishedSpectrum.h"
+#include "RealFft.h"
+#include "SidechainAnalyser.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+namespace vexil
+{
+// The raw parameter values the signal path reads, owned elsewhere (the
+// processor's parameter tree, or a test's own atomics).
+struct DuckerControls
+{
+    const std::atomic<float>* bypass;
+    const std::atomic<float>* amt;
+    const std::atomic<float>* thr;
+    const std::atomic<float>* att;
+    const std::atomic<float>* rel;
+    const std::atomic<float>* relAuto;
+    const std::atomic<float>* lo;
+    const std::atomic<float>* hi;
+    const std::atomic<float>* listen;
+    const std::atomic<float>* out;
+};
+
+// Where the signal path publishes what the editor and hosts display.
+struct DuckerOutputs
+{
+    std::atomic<float>* grDb;
+    std::atomic<float>* scLevelDb;
+    PublishedSpectrum* spectrum;
+};
+
+// Short-time spectral ducker: every hop it analyses the last N samples of the
+// main signal and the sidechain, computes a reduction per bin and resynthesises
+// the main signal by overlap-add. Output lags input by exactly N samples.
+class SpectralDucker final
+{
+public:
+    SpectralDucker (const DuckerControls& controls, const DuckerOutputs& outputs);
+
+    // Not real-time safe: sizes every buffer for this sample rate.
+    void prepare (double sampleRate);
+
+    // Real-time safe. main: numMain channels processed in place (at most 2 are
+    // used); sidechain: numSidechain channels (at most 2 are used, none is fine).
+    void process (float* const* main, int numMain, const float* const* sidechain, int numSidechain,
+                  int numSamples) noexcept;
+
+    bool isPrepared() const noexcept { return fft != nullptr; }
+    int getFftSize() const noexcept { return fftSize; }
+    int getHopSize() const noexcept { return hopSize; }
+    int getNumBins() const noexcept { return numBins; }
+    double getSampleRate() const noexcept { return sampleRateHz; }
+    const float* reduction() const noexcept { return gains.reduction(); }
+    const float* bandWeights() const noexcept { return band.weights(); }
+    const float* sidechainLevels() const noexcept { return analyser.levels(); }
+
+    static int orderForSampleRate (double sampleRate) noexcept { return sampleRate > 50000.0 ? 11 : 10; }
+
+private:
+    void runFrame (int numChannels) noexcept;
+    void windowInto (float* dest, const float* ring) const noexcept;
+    void overlapAdd (float* ring, const float* frame) const noexcept;
+
+    DuckerControls controls;
+    DuckerOutputs outputs;
+
+    double sampleRateHz = 48000.0;
+    int fftOrder = 10, fftSize = 1024, hopSize = 128, numBins = 513;
+    int writePos = 0, hopCounter = 0;
+
+    std::unique_ptr<RealFft> fft;
+    AlignedFloats window, synthesisWindow;
+    float windowNorm = 1.0f;
+
+    std::array<AlignedFloats, 2> inRing, outRing, fftBuf;
+    AlignedFloats scRing, scFftBuf;
+    AlignedFloats mainPower, mainDb, binGain;
+
+    BandMask band;
+    SidechainAnalyser analyser;
+    GainComputer gains;
+
+    float scPower = 0.0f;
+    juce::SmoothedValue<float> bypassMix, listenMix, outGain;
+};
+} // namespace vexil

@@ -1,0 +1,157 @@
+#include "VexilProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+void setParameter (VexilProcessor& p, const char* id, float value)
+{
+    auto* param = p.apvts.getParameter (id);
+    param->setValueNotifyingHost (param->convertTo0to1 (value));
+}
+
+std::map<juce::String, float> rawValues (VexilProcessor& p)
+{
+    std::map<juce::String, float> values;
+    for (auto* param : p.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+            values[ranged->getParameterID()] = p.apvts.getRawParameterValue (ranged->getParameterID())->load();
+    return values;
+}
+
+juce::MemoryBlock saveState (VexilProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+juce::MemoryBlock wrapXml (const juce::String& xml, int lengthAdjust = 0)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int) xml.getNumBytesAsUTF8() + 1 + lengthAdjust);
+    out << xml;
+    out.writeByte (0);
+    return block;
+}
+
+void changeEverything (VexilProcessor& p)
+{
+    const std::pair<const char*, float> changes[] = { { "bypass", 1 }, { "amt", 12.3f }, { "thr", -33 },
+                                                      { "att", 42 },   { "rel", 700 },    { "relauto", 0 },
+                                                      { "lo", 200 },   { "hi", 5000 },    { "listen", 1 },
+                                                      { "out", -6.5f } };
+    for (auto [id, value] : changes)
+        setParameter (p, id, value);
+}
+
+TEST (State, FreshInstanceSavesTheDefaultsAsOneTree)
+{
+    VexilProcessor processor;
+    const auto block = saveState (processor);
+
+    const auto* bytes = static_cast<const uint8_t*> (block.getData());
+    ASSERT_GT (block.getSize(), 9u);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes), 0x21324356u);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "ZKVexil");
+    EXPECT_EQ (xml->getNumChildElements(), 10);
+
+    const std::map<juce::String, double> defaults { { "bypass", 0 }, { "amt", 6 },  { "thr", -50 }, { "att", 10 },
+                                                    { "rel", 150 },  { "relauto", 1 }, { "lo", 30 },  { "hi", 20000 },
+                                                    { "listen", 0 }, { "out", 0 } };
+    for (auto* child : xml->getChildIterator())
+    {
+        EXPECT_EQ (child->getTagName(), "PARAM");
+        const auto id = child->getStringAttribute ("id");
+        ASSERT_EQ (defaults.count (id), 1u) << id;
+        EXPECT_DOUBLE_EQ (child->getDoubleAttribute ("value"), defaults.at (id)) << id;
+    }
+}
+
+TEST (State, RoundTripRestoresEveryParameterInAnotherInstance)
+{
+    VexilProcessor source;
+    changeEverything (source);
+    const auto block = saveState (source);
+    const auto saved = rawValues (source);
+
+    VexilProcessor target;
+    target.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (rawValues (target), saved);
+
+    // and back: a changed instance returns to the saved defaults
+    VexilProcessor fresh;
+    const auto defaults = saveState (fresh);
+    target.setStateInformation (defaults.getData(), (int) defaults.getSize());
+    EXPECT_EQ (rawValues (target), rawValues (fresh));
+}
+
+TEST (State, RootTagIsComparedWithoutCase)
+{
+    VexilProcessor source;
+    changeEverything (source);
+    auto xml = source.apvts.copyState().createXml();
+    xml->setTagName ("zkvexil");
+
+    VexilProcessor target;
+    const auto block = wrapXml (xml->toString (juce::XmlElement::TextFormat().singleLine()));
+    target.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (rawValues (target), rawValues (source));
+}
+
+TEST (State, LengthFieldBeyondTheDataParsesWhatIsPresent)
+{
+    VexilProcessor source;
+    changeEverything (source);
+    const auto xml = source.apvts.copyState().createXml()->toString (juce::XmlElement::TextFormat().singleLine());
+
+    VexilProcessor target;
+    const auto block = wrapXml (xml, 5000);
+    target.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (rawValues (target), rawValues (source));
+}
+
+TEST (State, InvalidBlocksChangeNothing)
+{
+    VexilProcessor source;
+    changeEverything (source);
+    const auto good = saveState (source);
+
+    auto withWord = [&good] (size_t offset, uint32_t value)
+    {
+        auto copy = good;
+        const auto littleEndian = juce::ByteOrder::swapIfBigEndian (value);
+        std::memcpy (static_cast<char*> (copy.getData()) + offset, &littleEndian, 4);
+        return copy;
+    };
+    const juce::MemoryBlock eightBytes (good.getData(), 8);
+
+    const std::pair<const char*, juce::MemoryBlock> cases[] = {
+        { "empty", {} },
+        { "eight bytes", eightBytes },
+        { "wrong magic", withWord (0, 0x12345678) },
+        { "zero length", withWord (4, 0) },
+        { "negative length", withWord (4, 0x80000000u) },
+        { "broken xml", wrapXml ("<ZKVexil><PARAM id=\"amt\" value=\"1\"") },
+        { "foreign root", wrapXml ("<OtherPlugin><PARAM id=\"amt\" value=\"1\"/></OtherPlugin>") },
+        { "not xml", wrapXml ("just some words") },
+    };
+
+    for (const auto& [what, block] : cases)
+    {
+        VexilProcessor target;
+        changeEverything (target);
+        setParameter (target, "amt", 3.0f);
+        const auto before = rawValues (target);
+        target.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (rawValues (target), before) << what;
+    }
+}
+} // namespace
