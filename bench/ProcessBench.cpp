@@ -58,22 +58,38 @@ void process (benchmark::State& state)
     state.counters["reductionDb"] = processor.grDb.load();
 }
 
+// Each transform starts from fresh data, so values stay in the range real audio
+// has instead of growing by N on every round trip.
+std::vector<float> noiseFrame()
+{
+    std::mt19937 rng (2);
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+    std::vector<float> frame (2 * kN + 2);
+    for (auto& x : frame)
+        x = noise (rng);
+    return frame;
+}
+
 void fftwFloor (benchmark::State& state)
 {
+    const auto input = noiseFrame();
     auto* data = fftwf_alloc_real (2 * kN + 2);
     auto* bins = reinterpret_cast<fftwf_complex*> (data);
     auto forward = fftwf_plan_dft_r2c_1d (kN, data, bins, FFTW_MEASURE);
     auto inverse = fftwf_plan_dft_c2r_1d (kN, bins, data, FFTW_MEASURE);
-    std::fill (data, data + kN, 0.25f);
 
     for (auto _ : state)
     {
         for (int hop = 0; hop < kHopsPerBlock; ++hop)
         {
-            for (int t = 0; t < 3; ++t)
-                fftwf_execute_dft_r2c (forward, data, bins);
-            for (int t = 0; t < 2; ++t)
-                fftwf_execute_dft_c2r (inverse, bins, data);
+            for (int t = 0; t < 5; ++t)
+            {
+                std::copy (input.begin(), input.end(), data);
+                if (t < 3)
+                    fftwf_execute_dft_r2c (forward, data, bins);
+                else
+                    fftwf_execute_dft_c2r (inverse, bins, data);
+            }
         }
         benchmark::DoNotOptimize (data[0]);
     }
@@ -85,16 +101,21 @@ void fftwFloor (benchmark::State& state)
 
 void juceFallback (benchmark::State& state)
 {
+    const auto input = noiseFrame();
     juce::dsp::FFT fft (10);
-    std::vector<float> data (2 * kN, 0.25f);
+    std::vector<float> data (2 * kN + 2);
     for (auto _ : state)
     {
         for (int hop = 0; hop < kHopsPerBlock; ++hop)
         {
-            for (int t = 0; t < 3; ++t)
-                fft.performRealOnlyForwardTransform (data.data(), true);
-            for (int t = 0; t < 2; ++t)
-                fft.performRealOnlyInverseTransform (data.data());
+            for (int t = 0; t < 5; ++t)
+            {
+                std::copy (input.begin(), input.end(), data.begin());
+                if (t < 3)
+                    fft.performRealOnlyForwardTransform (data.data(), false);
+                else
+                    fft.performRealOnlyInverseTransform (data.data());
+            }
         }
         benchmark::DoNotOptimize (data[0]);
     }
@@ -113,7 +134,7 @@ public:
     {
         ConsoleReporter::ReportRuns (runs);
         for (const auto& run : runs)
-            perHopUs[run.benchmark_name()] = run.GetAdjustedRealTime() / kHopsPerBlock;
+            perHopUs[run.run_name.function_name] = run.GetAdjustedRealTime() / kHopsPerBlock;
     }
 
     std::map<std::string, double> perHopUs;

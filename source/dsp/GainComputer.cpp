@@ -26,8 +26,7 @@ float GainComputer::process (const float* levels, const float* bandWeights, cons
 
     float peak = -200.0f;
     for (size_t k = 0; k < n; ++k)
-        if (bandWeights[k] > 0.5f && levels[k] > peak)
-            peak = levels[k];
+        peak = bandWeights[k] > 0.5f && levels[k] > peak ? levels[k] : peak;
 
     // Reduction starts at the threshold and reaches the full amount 12 dB above it;
     // bins 24 dB or more below the in-band peak are left alone.
@@ -39,7 +38,6 @@ float GainComputer::process (const float* levels, const float* bandWeights, cons
     const float release = coefficient (s.autoRelease ? 120.0f : s.releaseMs);
     const float holdShare = s.autoRelease ? 0.5f : 0.0f;
 
-    float largest = 0.0f;
     for (size_t k = 0; k < n; ++k)
     {
         const float target = std::clamp ((levels[k] - floorDb) / 24.0f, 0.0f, 1.0f) * depth * bandWeights[k] * gate;
@@ -52,9 +50,12 @@ float GainComputer::process (const float* levels, const float* bandWeights, cons
 
         const float a = eff > grEnv[k] ? attack : release;
         grEnv[k] = grEnv[k] * a + eff * (1.0f - a);
-        largest = std::max (largest, grEnv[k]);
     }
 
+    // A separate pass: a running maximum would keep the loop above from vectorising.
+    float largest = 0.0f;
+    for (size_t k = 0; k < n; ++k)
+        largest = grEnv[k] > largest ? grEnv[k] : largest;
     return largest;
 }
 } // namespace vexil

@@ -52,6 +52,8 @@ void SpectralDucker::prepare (double sampleRate)
         work->assign (2 * n, 0.0f);
     scRing.assign (n, 0.0f);
     scFftBuf.assign (2 * n, 0.0f);
+    for (auto* run : { &dryRun[0], &dryRun[1], &wetRun[0], &wetRun[1] })
+        run->assign ((size_t) hopSize, 0.0f);
     mainPower.assign ((size_t) numBins, 0.0f);
     mainDb.assign ((size_t) numBins, 0.0f);
     binGain.assign ((size_t) numBins, 1.0f);
@@ -89,48 +91,89 @@ void SpectralDucker::process (float* const* main, int numMain, const float* cons
     // 100 ms power average of the sidechain, per sample
     const float q = 1.0f - std::exp (-1.0f / ((float) sampleRateHz * 0.1f));
 
-    for (int i = 0; i < numSamples; ++i)
+    // Work in runs that end at the next frame: a run never crosses the end of
+    // the rings (N is a whole number of hops), and the frame at its end only
+    // touches samples that later runs read.
+    for (int start = 0; start < numSamples;)
     {
-        float s = 0.0f;
-        if (scCh == 1)
-            s = sidechain[0][i];
-        else if (scCh == 2)
-            s = (sidechain[0][i] + sidechain[1][i]) * 0.5f;
+        const int length = std::min (numSamples - start, hopSize - hopCounter);
+        const auto pos = (size_t) writePos;
 
-        scPower += q * (s * s - scPower);
-
-        float dry[2] {}, wet[2] {};
-        for (int ch = 0; ch < numCh; ++ch)
+        for (int j = 0; j < length; ++j)
         {
-            auto& in = inRing[(size_t) ch];
-            auto& out = outRing[(size_t) ch];
-            dry[ch] = in[(size_t) writePos];
-            in[(size_t) writePos] = main[ch][i];
-            wet[ch] = out[(size_t) writePos];
-            out[(size_t) writePos] = 0.0f;
+            float s = 0.0f;
+            if (scCh == 1)
+                s = sidechain[0][start + j];
+            else if (scCh == 2)
+                s = (sidechain[0][start + j] + sidechain[1][start + j]) * 0.5f;
+
+            scPower += q * (s * s - scPower);
+            scRing[pos + (size_t) j] = s;
         }
 
-        scRing[(size_t) writePos] = s;
+        for (int ch = 0; ch < numCh; ++ch)
+        {
+            float* in = inRing[(size_t) ch].data() + pos;
+            float* out = outRing[(size_t) ch].data() + pos;
+            float* dry = dryRun[(size_t) ch].data();
+            float* wet = wetRun[(size_t) ch].data();
+            const float* x = main[ch] + start;
+            for (int j = 0; j < length; ++j)
+            {
+                dry[j] = in[j];
+                in[j] = x[j];
+                wet[j] = out[j];
+                out[j] = 0.0f;
+            }
+        }
 
-        if (++writePos == fftSize)
-            writePos = 0;
+        writeOutput (main, numCh, start, length);
 
-        if (++hopCounter == hopSize)
+        writePos = (writePos + length) % fftSize;
+        hopCounter += length;
+        start += length;
+
+        if (hopCounter == hopSize)
         {
             hopCounter = 0;
             runFrame (numCh);
         }
-
-        const float beta = bypassMix.getNextValue();
-        const float lambda = listenMix.getNextValue();
-        const float gamma = outGain.getNextValue();
-
-        for (int ch = 0; ch < numCh; ++ch)
-            main[ch][i] = (wet[ch] * (1.0f - lambda) + (dry[ch] - wet[ch]) * lambda) * gamma * (1.0f - beta)
-                          + dry[ch] * beta;
     }
 
     outputs.scLevelDb->store (10.0f * std::log10 (scPower + 1e-12f));
+}
+
+void SpectralDucker::writeOutput (float* const* main, int numCh, int start, int length) noexcept
+{
+    const auto mix = [] (float dry, float wet, float beta, float lambda, float gamma)
+    { return (wet * (1.0f - lambda) + (dry - wet) * lambda) * gamma * (1.0f - beta) + dry * beta; };
+
+    if (! (bypassMix.isSmoothing() || listenMix.isSmoothing() || outGain.isSmoothing()))
+    {
+        // Steady controls: the same arithmetic, in a loop the compiler vectorises.
+        const float beta = bypassMix.getCurrentValue();
+        const float lambda = listenMix.getCurrentValue();
+        const float gamma = outGain.getCurrentValue();
+        for (int ch = 0; ch < numCh; ++ch)
+        {
+            const float* dry = dryRun[(size_t) ch].data();
+            const float* wet = wetRun[(size_t) ch].data();
+            float* y = main[ch] + start;
+            for (int j = 0; j < length; ++j)
+                y[j] = mix (dry[j], wet[j], beta, lambda, gamma);
+        }
+        return;
+    }
+
+    // The smoothers advance on every sample, with or without main channels.
+    for (int j = 0; j < length; ++j)
+    {
+        const float beta = bypassMix.getNextValue();
+        const float lambda = listenMix.getNextValue();
+        const float gamma = outGain.getNextValue();
+        for (int ch = 0; ch < numCh; ++ch)
+            main[ch][start + j] = mix (dryRun[(size_t) ch][(size_t) j], wetRun[(size_t) ch][(size_t) j], beta, lambda, gamma);
+    }
 }
 
 void SpectralDucker::windowInto (float* dest, const float* ring) const noexcept

@@ -68,6 +68,7 @@ public:
 
 private:
     void runFrame (int numChannels) noexcept;
+    void writeOutput (float* const* main, int numChannels, int start, int length) noexcept;
     void windowInto (float* dest, const float* ring) const noexcept;
     void overlapAdd (float* ring, const float* frame) const noexcept;
 
@@ -83,6 +84,7 @@ private:
     float windowNorm = 1.0f;
 
     std::array<AlignedFloats, 2> inRing, outRing, fftBuf;
+    std::array<AlignedFloats, 2> dryRun, wetRun; // the current run's delayed input and resynthesis
     AlignedFloats scRing, scFftBuf;
     AlignedFloats mainPower, mainDb, binGain;
 
