@@ -1,0 +1,121 @@
+#pragma once
+
+#include "VexilProcessor.h"
+
+#include <functional>
+#include <vector>
+
+// Drives a VexilProcessor the way a host does: a bus layout, a preparation and
+// blocks of audio, with the sidechain in the channels after the main ones.
+struct ProcessorRig
+{
+    using Signal = std::vector<std::vector<float>>; // [channel][sample]
+
+    explicit ProcessorRig (int mainChannels = 2, int sidechainChannels = 2, double rate = 48000.0)
+        : sampleRate (rate)
+    {
+        setLayout (mainChannels, sidechainChannels);
+        processor.prepareToPlay (sampleRate, 512);
+    }
+
+    void setLayout (int mainChannels, int sidechainChannels)
+    {
+        const auto set = [] (int n)
+        {
+            return n == 0 ? juce::AudioChannelSet::disabled()
+                          : juce::AudioChannelSet::canonicalChannelSet (n);
+        };
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (set (mainChannels));
+        layout.inputBuses.add (set (sidechainChannels));
+        layout.outputBuses.add (set (mainChannels));
+        const bool ok = processor.setBusesLayout (layout);
+        jassertquiet (ok);
+        numMain = mainChannels;
+        numSidechain = sidechainChannels;
+    }
+
+    void set (const char* id, float value)
+    {
+        auto* param = processor.apvts.getParameter (id);
+        param->setValueNotifyingHost (param->convertTo0to1 (value));
+    }
+
+    // Processes main (numMain channels) with sidechain (numSidechain channels,
+    // or silence when empty) in blocks whose sizes come from nextBlockSize.
+    Signal run (const Signal& main, const Signal& sidechain, const std::function<int()>& nextBlockSize)
+    {
+        const int total = (int) main[0].size();
+        const int channels = numMain + numSidechain;
+        Signal out ((size_t) numMain, std::vector<float> ((size_t) total));
+        juce::MidiBuffer midi;
+
+        for (int start = 0; start < total;)
+        {
+            const int n = std::min (nextBlockSize(), total - start);
+            juce::AudioBuffer<float> block (channels, n);
+            block.clear();
+            for (int ch = 0; ch < numMain; ++ch)
+                block.copyFrom (ch, 0, main[(size_t) ch].data() + start, n);
+            for (int ch = 0; ch < numSidechain && ! sidechain.empty(); ++ch)
+                block.copyFrom (numMain + ch, 0, sidechain[(size_t) ch].data() + start, n);
+
+            processor.processBlock (block, midi);
+
+            for (int ch = 0; ch < numMain; ++ch)
+                std::copy_n (block.getReadPointer (ch), n, out[(size_t) ch].data() + start);
+            lastBlock = block;
+            start += n;
+        }
+        return out;
+    }
+
+    Signal run (const Signal& main, const Signal& sidechain, int blockSize = 512)
+    {
+        return run (main, sidechain, [blockSize] { return blockSize; });
+    }
+
+    int latency() const { return processor.getLatencySamples(); }
+
+    VexilProcessor processor;
+    double sampleRate;
+    int numMain = 2, numSidechain = 2;
+    juce::AudioBuffer<float> lastBlock;
+};
+
+inline std::vector<float> sine (double freq, double rate, int length, float amplitude, double phase = 0.0)
+{
+    std::vector<float> s ((size_t) length);
+    for (int i = 0; i < length; ++i)
+        s[(size_t) i] = amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * freq * i / rate + phase);
+    return s;
+}
+
+inline std::vector<float> noise (int length, float amplitude, unsigned seed)
+{
+    juce::Random random ((juce::int64) seed);
+    std::vector<float> s ((size_t) length);
+    for (auto& x : s)
+        x = amplitude * (2.0f * random.nextFloat() - 1.0f);
+    return s;
+}
+
+inline std::vector<float> operator+ (std::vector<float> a, const std::vector<float>& b)
+{
+    for (size_t i = 0; i < a.size(); ++i)
+        a[i] += b[i];
+    return a;
+}
+
+// Level in dB of one frequency in x[from, from + length), by correlation.
+inline double toneLevelDb (const std::vector<float>& x, double freq, double rate, int from, int length)
+{
+    double re = 0, im = 0;
+    for (int i = from; i < from + length; ++i)
+    {
+        const double w = juce::MathConstants<double>::twoPi * freq * i / rate;
+        re += x[(size_t) i] * std::cos (w);
+        im += x[(size_t) i] * std::sin (w);
+    }
+    return 20.0 * std::log10 (2.0 * std::sqrt (re * re + im * im) / length + 1e-30);
+}
