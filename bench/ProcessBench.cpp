@@ -154,7 +154,8 @@ int main (int argc, char** argv)
         std::printf ("\nper hop: process %.2f us, fftw floor %.2f us, juce fallback transforms %.2f us\n",
                      t.at ("process"), t.at ("fftw_floor"), t.at ("juce_fallback"));
         std::printf ("process / fftw floor = %.2f (target <= 2.5)\n", t.at ("process") / t.at ("fftw_floor"));
-        std::printf ("real-time factor = %.0fx (one hop of audio lasts %.1f us)\n", hopUs / t.at ("process"), hopUs);
+        std::printf ("real-time factor = %.0fx (one hop of audio lasts %.1f us)\n", hopUs / t.at ("process"),
+                     hopUs);
     }
     benchmark::Shutdown();
     return 0;

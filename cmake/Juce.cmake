@@ -22,3 +22,6 @@ if(VEXIL_JUCE_IS_DEBIAN)
     find_package(PkgConfig REQUIRED)
     pkg_check_modules(VEXIL_SYSTEM_CODECS REQUIRED IMPORTED_TARGET zlib libpng libjpeg flac ogg vorbis vorbisenc vorbisfile)
 endif()
+
+# The VST3 interface headers and PreSonus's extensions ship inside JUCE.
+set(VEXIL_VST3_HEADERS "${VEXIL_JUCE_DIR}/modules/juce_audio_processors/format_types")

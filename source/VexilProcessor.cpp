@@ -35,7 +35,8 @@ VexilProcessor::VexilProcessor()
     , pHi (raw (apvts, "hi"))
     , pListen (raw (apvts, "listen"))
     , pOut (raw (apvts, "out"))
-    , ducker ({ pBypass, pAmt, pThr, pAtt, pRel, pRelAuto, pLo, pHi, pListen, pOut }, { &grDb, &scLevelDb, &spectrum })
+    , ducker ({ pBypass, pAmt, pThr, pAtt, pRel, pRelAuto, pLo, pHi, pListen, pOut },
+              { &grDb, &scLevelDb, &spectrum })
 {
 }
 
@@ -109,13 +110,13 @@ bool VexilProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     const auto mainIn = layouts.getMainInputChannelSet();
     const auto mainOut = layouts.getMainOutputChannelSet();
 
-    if (mainIn != mainOut || ! isMonoOrStereo (mainIn))
+    if (mainIn != mainOut || !isMonoOrStereo (mainIn))
         return false;
 
     if (layouts.inputBuses.size() > 1)
     {
         const auto& sidechain = layouts.inputBuses.getReference (1);
-        if (! sidechain.isDisabled() && ! isMonoOrStereo (sidechain))
+        if (!sidechain.isDisabled() && !isMonoOrStereo (sidechain))
             return false;
     }
 

@@ -2,6 +2,7 @@
 
 #include "dsp/PublishedSpectrum.h"
 #include "dsp/SpectralDucker.h"
+#include "zk/GainReductionInfo.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -40,6 +41,8 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    juce::VST3ClientExtensions* getVST3ClientExtensions() override { return &grInfo; }
+
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     // 0 while bypassed, else the largest reduction of the last frame (dB).
@@ -69,6 +72,9 @@ private:
 
     vexil::PublishedSpectrum spectrum;
     vexil::SpectralDucker ducker;
+
+    // Declared last: destroyed first, stopping its timer and releasing the host's provider.
+    zk::GainReductionInfo grInfo { makeGainReductionGetter() };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VexilProcessor)
 };

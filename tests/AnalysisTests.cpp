@@ -21,12 +21,12 @@ TEST (BandMask, WeightsFollowTheEdgesWithTheirRamps)
     };
     // one bin per hertz, so every frequency below is a bin
     const Case cases[] = {
-        { 30, 20000, 0, 1 },        { 30, 20000, 20000, 1 },   // defaults: all of it
-        { 30.5f, 20000, 0, 1 },     { 31, 20000, 0, 0 },       // open below up to 30.5 Hz
-        { 1000, 1200, 899, 0 },     { 1000, 1200, 900, 0 },    // hi 1200 is widened to 1500
-        { 1000, 1200, 950.5f, 0.5f }, { 1000, 1200, 1001, 1 }, { 1000, 1200, 1500, 1 },
-        { 1000, 1200, 1575, 0.5f }, { 1000, 1200, 1650, 0 },   { 1000, 1200, 1700, 0 },
-        { 100, 19990, 21000, 1 },   { 100, 19000, 20900, 0 },  // open above from 19990 Hz
+        { 30, 20000, 0, 1 },          { 30, 20000, 20000, 1 }, // defaults: all of it
+        { 30.5f, 20000, 0, 1 },       { 31, 20000, 0, 0 },     // open below up to 30.5 Hz
+        { 1000, 1200, 899, 0 },       { 1000, 1200, 900, 0 },  // hi 1200 is widened to 1500
+        { 1000, 1200, 950.5f, 0.5f }, { 1000, 1200, 1001, 1 },  { 1000, 1200, 1500, 1 },
+        { 1000, 1200, 1575, 0.5f },   { 1000, 1200, 1650, 0 },  { 1000, 1200, 1700, 0 },
+        { 100, 19990, 21000, 1 },     { 100, 19000, 20900, 0 }, // open above from 19990 Hz
     };
 
     for (const auto& c : cases)
@@ -35,7 +35,8 @@ TEST (BandMask, WeightsFollowTheEdgesWithTheirRamps)
         mask.prepare (44001);
         // half-hertz bins so the ramp midpoints are bins too
         mask.update (c.lo, c.hi, 0.5f);
-        EXPECT_NEAR (mask.weights()[(int) (c.f * 2)], c.weight, 1e-4f) << c.lo << ".." << c.hi << " at " << c.f;
+        EXPECT_NEAR (mask.weights()[(int) (c.f * 2)], c.weight, 1e-4f)
+            << c.lo << ".." << c.hi << " at " << c.f;
     }
 }
 
@@ -56,7 +57,9 @@ struct SteadyComputer
     static constexpr int bins = 64, peakBin = 20;
 
     explicit SteadyComputer (float peakOverThreshold, GainSettings s = {})
-        : settings (s), levels (bins, -200.0f), weights (bins, 1.0f)
+        : settings (s)
+        , levels (bins, -200.0f)
+        , weights (bins, 1.0f)
     {
         computer.prepare (bins, 128, 48000.0);
         settings.attackMs = 1.0f;
@@ -198,8 +201,8 @@ TEST (SidechainAnalyser, QuietBinsBesideALoudLowToneMatchADirectSum)
     for (int i = 0; i < n; ++i)
     {
         const double t = i / rate;
-        const double x = std::sin (2 * M_PI * 60 * t) + 0.00316 * std::sin (2 * M_PI * 6000 * t)
-                         + 0.00316 * std::sin (2 * M_PI * 9500 * t + 1);
+        const double x = std::sin (2 * M_PI * 60 * t) + 0.00316 * std::sin (2 * M_PI * 6000 * t) +
+                         0.00316 * std::sin (2 * M_PI * 9500 * t + 1);
         frame[(size_t) i] = (float) x * window[(size_t) i];
     }
     RealFft fft (order);
@@ -216,10 +219,10 @@ TEST (SidechainAnalyser, QuietBinsBesideALoudLowToneMatchADirectSum)
         const int h = std::max (1, (int) std::nearbyint (0.115f * (float) k));
         double power = 0;
         for (int j = std::max (k - h, 0); j <= std::min (k + h, bins - 1); ++j)
-            power += (double) frame[(size_t) (2 * j)] * frame[(size_t) (2 * j)]
-                     + (double) frame[(size_t) (2 * j + 1)] * frame[(size_t) (2 * j + 1)];
-        const double level = 10 * std::log10 (power * norm * norm * 0.6667 + 1e-20)
-                             + 3 * std::log2 (std::max (k * binHz, 50.0) / 1000);
+            power += (double) frame[(size_t) (2 * j)] * frame[(size_t) (2 * j)] +
+                     (double) frame[(size_t) (2 * j + 1)] * frame[(size_t) (2 * j + 1)];
+        const double level = 10 * std::log10 (power * norm * norm * 0.6667 + 1e-20) +
+                             3 * std::log2 (std::max (k * binHz, 50.0) / 1000);
         worst = std::max (worst, std::abs (analyser.levels()[k] - level));
     }
     EXPECT_LT (worst, 0.01);

@@ -20,8 +20,7 @@ struct ProcessorRig
 
     void setLayout (int mainChannels, int sidechainChannels)
     {
-        const auto set = [] (int n)
-        {
+        const auto set = [] (int n) {
             return n == 0 ? juce::AudioChannelSet::disabled()
                           : juce::AudioChannelSet::canonicalChannelSet (n);
         };
@@ -57,7 +56,7 @@ struct ProcessorRig
             block.clear();
             for (int ch = 0; ch < numMain; ++ch)
                 block.copyFrom (ch, 0, main[(size_t) ch].data() + start, n);
-            for (int ch = 0; ch < numSidechain && ! sidechain.empty(); ++ch)
+            for (int ch = 0; ch < numSidechain && !sidechain.empty(); ++ch)
                 block.copyFrom (numMain + ch, 0, sidechain[(size_t) ch].data() + start, n);
 
             processor.processBlock (block, midi);
@@ -87,7 +86,8 @@ inline std::vector<float> sine (double freq, double rate, int length, float ampl
 {
     std::vector<float> s ((size_t) length);
     for (int i = 0; i < length; ++i)
-        s[(size_t) i] = amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * freq * i / rate + phase);
+        s[(size_t) i] =
+            amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * freq * i / rate + phase);
     return s;
 }
 

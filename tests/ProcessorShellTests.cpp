@@ -152,7 +152,7 @@ TEST (ProcessorShell, PreparationSizesTheAnalysisAndReportsItsLatency)
         double rate;
         int fftSize, numBins;
     };
-    const Case cases[] = { { 44100, 1024, 513 }, { 48000, 1024, 513 }, { 50000, 1024, 513 },
+    const Case cases[] = { { 44100, 1024, 513 },  { 48000, 1024, 513 },  { 50000, 1024, 513 },
                            { 88200, 2048, 1025 }, { 96000, 2048, 1025 }, { 48000, 1024, 513 } };
 
     VexilProcessor processor; // one instance, re-prepared, as hosts do
@@ -202,7 +202,8 @@ TEST (Identity, LogoResourceLookups)
         EXPECT_EQ (size, 0) << other;
     }
 
-    const auto logo = juce::ImageFileFormat::loadFrom (BinaryData::logo_png, (size_t) BinaryData::logo_pngSize);
+    const auto logo =
+        juce::ImageFileFormat::loadFrom (BinaryData::logo_png, (size_t) BinaryData::logo_pngSize);
     EXPECT_EQ (logo.getWidth(), 360);
     EXPECT_EQ (logo.getHeight(), 360);
     EXPECT_TRUE (logo.hasAlphaChannel());

@@ -32,14 +32,15 @@ TEST (SignalPath, WithoutReductionTheOutputIsTheInputDelayedByExactlyN)
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.rate) + " Hz, " + juce::String (c.mainChannels) + " main, "
-                      + juce::String (c.sidechainChannels) + " sidechain");
+        SCOPED_TRACE (juce::String (c.rate) + " Hz, " + juce::String (c.mainChannels) + " main, " +
+                      juce::String (c.sidechainChannels) + " sidechain");
         ProcessorRig rig (c.mainChannels, c.sidechainChannels, c.rate);
         ASSERT_EQ (rig.latency(), c.expectedLatency);
 
         const int n = c.expectedLatency, length = 6 * n;
         const auto input = noiseSignal (c.mainChannels, length, 0.5f, 7);
-        const auto silentSidechain = Signal ((size_t) c.sidechainChannels, std::vector<float> ((size_t) length));
+        const auto silentSidechain =
+            Signal ((size_t) c.sidechainChannels, std::vector<float> ((size_t) length));
         const auto output = rig.run (input, silentSidechain, 333);
 
         double worst = 0.0, worstHead = 0.0;
@@ -48,8 +49,8 @@ TEST (SignalPath, WithoutReductionTheOutputIsTheInputDelayedByExactlyN)
             for (int i = 0; i < n; ++i)
                 worstHead = std::max (worstHead, (double) std::abs (output[(size_t) ch][(size_t) i]));
             for (int i = n; i < length; ++i)
-                worst = std::max (worst, (double) std::abs (output[(size_t) ch][(size_t) i]
-                                                            - input[(size_t) ch][(size_t) (i - n)]));
+                worst = std::max (worst, (double) std::abs (output[(size_t) ch][(size_t) i] -
+                                                            input[(size_t) ch][(size_t) (i - n)]));
         }
         EXPECT_LT (worstHead, 1e-6);
         EXPECT_LT (worst, 2e-6);
@@ -111,7 +112,8 @@ TEST (SignalPath, ReducesInBandFrequenciesWhereTheSidechainIsLoud)
     EXPECT_NEAR (rig.processor.grDb.load(), 9.0f, 0.05f);
 
     const auto view = rig.processor.getPublishedSpectrum().view();
-    const int bin1k = (int) std::lround (1000.0 * 1024 / rate), bin8k = (int) std::lround (8000.0 * 1024 / rate);
+    const int bin1k = (int) std::lround (1000.0 * 1024 / rate),
+              bin8k = (int) std::lround (8000.0 * 1024 / rate);
     EXPECT_GT (view.grBins[bin1k].load(), 8.0f); // 1 kHz falls between two bins; both are ducked
     EXPECT_EQ (view.grBins[bin8k].load(), 0.0f);
     EXPECT_NEAR (view.mainBins[bin1k].load(), -20.0f, 1.5f); // 0.1 amplitude, before reduction
@@ -135,7 +137,8 @@ TEST (SignalPath, MonoSidechainIsUsedAsIsAndStereoIsAveraged)
         EXPECT_NEAR (rig.processor.scLevelDb.load(), c.expectedDb, 0.05f) << c.sidechainChannels;
         EXPECT_TRUE (rig.processor.scConnected.load());
         for (int ch = 2; ch < rig.lastBlock.getNumChannels(); ++ch)
-            EXPECT_EQ (rig.lastBlock.getMagnitude (ch, 0, rig.lastBlock.getNumSamples()), 0.0f) << "channel " << ch;
+            EXPECT_EQ (rig.lastBlock.getMagnitude (ch, 0, rig.lastBlock.getNumSamples()), 0.0f)
+                << "channel " << ch;
     }
 }
 

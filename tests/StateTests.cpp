@@ -15,7 +15,8 @@ std::map<juce::String, float> rawValues (VexilProcessor& p)
     std::map<juce::String, float> values;
     for (auto* param : p.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
-            values[ranged->getParameterID()] = p.apvts.getRawParameterValue (ranged->getParameterID())->load();
+            values[ranged->getParameterID()] =
+                p.apvts.getRawParameterValue (ranged->getParameterID())->load();
     return values;
 }
 
@@ -40,8 +41,8 @@ juce::MemoryBlock wrapXml (const juce::String& xml, int lengthAdjust = 0)
 void changeEverything (VexilProcessor& p)
 {
     const std::pair<const char*, float> changes[] = { { "bypass", 1 }, { "amt", 12.3f }, { "thr", -33 },
-                                                      { "att", 42 },   { "rel", 700 },    { "relauto", 0 },
-                                                      { "lo", 200 },   { "hi", 5000 },    { "listen", 1 },
+                                                      { "att", 42 },   { "rel", 700 },   { "relauto", 0 },
+                                                      { "lo", 200 },   { "hi", 5000 },   { "listen", 1 },
                                                       { "out", -6.5f } };
     for (auto [id, value] : changes)
         setParameter (p, id, value);
@@ -63,9 +64,10 @@ TEST (State, FreshInstanceSavesTheDefaultsAsOneTree)
     EXPECT_EQ (xml->getTagName(), "ZKVexil");
     EXPECT_EQ (xml->getNumChildElements(), 10);
 
-    const std::map<juce::String, double> defaults { { "bypass", 0 }, { "amt", 6 },  { "thr", -50 }, { "att", 10 },
-                                                    { "rel", 150 },  { "relauto", 1 }, { "lo", 30 },  { "hi", 20000 },
-                                                    { "listen", 0 }, { "out", 0 } };
+    const std::map<juce::String, double> defaults { { "bypass", 0 }, { "amt", 6 },    { "thr", -50 },
+                                                    { "att", 10 },   { "rel", 150 },  { "relauto", 1 },
+                                                    { "lo", 30 },    { "hi", 20000 }, { "listen", 0 },
+                                                    { "out", 0 } };
     for (auto* child : xml->getChildIterator())
     {
         EXPECT_EQ (child->getTagName(), "PARAM");
@@ -110,7 +112,8 @@ TEST (State, LengthFieldBeyondTheDataParsesWhatIsPresent)
 {
     VexilProcessor source;
     changeEverything (source);
-    const auto xml = source.apvts.copyState().createXml()->toString (juce::XmlElement::TextFormat().singleLine());
+    const auto xml =
+        source.apvts.copyState().createXml()->toString (juce::XmlElement::TextFormat().singleLine());
 
     VexilProcessor target;
     const auto block = wrapXml (xml, 5000);

@@ -8,7 +8,10 @@ namespace vexil
 namespace
 {
 // A NaN ratio (0/0 cannot occur here, but a NaN edge can) counts as 0.
-float clampUnit (float x) noexcept { return x > 0.0f ? std::min (x, 1.0f) : 0.0f; }
+float clampUnit (float x) noexcept
+{
+    return x > 0.0f ? std::min (x, 1.0f) : 0.0f;
+}
 } // namespace
 
 void BandMask::prepare (int numBins)
@@ -26,7 +29,7 @@ bool BandMask::update (float lo, float hi, float binHz) noexcept
     if (same (lo, maskLo) && same (hiEff, maskHi))
         return false;
 
-    const bool openBelow = lo <= 30.5f;    // the band reaches down to 0 Hz
+    const bool openBelow = lo <= 30.5f;       // the band reaches down to 0 Hz
     const bool openAbove = hiEff >= 19990.0f; // ... and up to half the sample rate
 
     for (size_t k = 0; k < mask.size(); ++k)

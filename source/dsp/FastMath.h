@@ -33,14 +33,22 @@ inline float exp2 (float x) noexcept
     constexpr float roundingShift = 12582912.0f; // 1.5 · 2^23 rounds to the nearest integer
     const float n = (x + roundingShift) - roundingShift;
     const float f = (x - n) * 0.693147181f;
-    const float p = 1.0f + f * (1.0f + f * (0.5f + f * (0.166666667f + f * (0.0416666667f + f * (0.00833333333f + f * 0.00138888889f)))));
+    const float p =
+        1.0f + f * (1.0f + f * (0.5f + f * (0.166666667f + f * (0.0416666667f +
+                                                                f * (0.00833333333f + f * 0.00138888889f)))));
     const auto scale = std::bit_cast<float> (((std::int32_t) n + 127) << 23);
     return p * scale;
 }
 
 // 10 · log10 (power)
-inline float powerToDb (float power) noexcept { return 3.01029996f * log2 (power); }
+inline float powerToDb (float power) noexcept
+{
+    return 3.01029996f * log2 (power);
+}
 
 // 10^(-db / 20): the linear gain that takes db decibels out
-inline float reductionToGain (float db) noexcept { return exp2 (db * -0.166096404f); }
+inline float reductionToGain (float db) noexcept
+{
+    return exp2 (db * -0.166096404f);
+}
 } // namespace vexil::fastmath

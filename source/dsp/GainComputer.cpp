@@ -40,7 +40,8 @@ float GainComputer::process (const float* levels, const float* bandWeights, cons
 
     for (size_t k = 0; k < n; ++k)
     {
-        const float target = std::clamp ((levels[k] - floorDb) / 24.0f, 0.0f, 1.0f) * depth * bandWeights[k] * gate;
+        const float target =
+            std::clamp ((levels[k] - floorDb) / 24.0f, 0.0f, 1.0f) * depth * bandWeights[k] * gate;
 
         const float h = target > holdEnv[k] ? holdRise : holdFall;
         holdEnv[k] = holdEnv[k] * h + target * (1.0f - h);

@@ -8,7 +8,7 @@ void PublishedSpectrum::prepare (int numBins, int fftSize, double sampleRate)
 {
     assert (numBins <= kMaxBins);
 
-    if (! allocated.load (std::memory_order_acquire))
+    if (!allocated.load (std::memory_order_acquire))
     {
         grBins = std::make_unique<std::atomic<float>[]> ((size_t) kMaxBins);
         mainBins = std::make_unique<std::atomic<float>[]> ((size_t) kMaxBins);
@@ -28,7 +28,7 @@ void PublishedSpectrum::prepare (int numBins, int fftSize, double sampleRate)
 
 PublishedSpectrum::View PublishedSpectrum::view() const noexcept
 {
-    if (! allocated.load (std::memory_order_acquire))
+    if (!allocated.load (std::memory_order_acquire))
         return {};
 
     return { grBins.get(), mainBins.get(), bins.load(), size.load(), rate.load() };

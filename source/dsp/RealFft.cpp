@@ -17,7 +17,8 @@ std::mutex& plannerMutex()
 }
 } // namespace
 
-RealFft::RealFft (int order) : size (1 << order)
+RealFft::RealFft (int order)
+    : size (1 << order)
 {
     AlignedFloats scratch ((size_t) (2 * size), 0.0f);
     auto* data = scratch.data();

@@ -9,12 +9,25 @@ namespace vexil
 {
 namespace
 {
-bool isOn (const std::atomic<float>* raw) noexcept { return raw->load (std::memory_order_relaxed) > 0.5f; }
-float valueOf (const std::atomic<float>* raw) noexcept { return raw->load (std::memory_order_relaxed); }
-float switchTarget (const std::atomic<float>* raw) noexcept { return isOn (raw) ? 1.0f : 0.0f; }
+bool isOn (const std::atomic<float>* raw) noexcept
+{
+    return raw->load (std::memory_order_relaxed) > 0.5f;
+}
+float valueOf (const std::atomic<float>* raw) noexcept
+{
+    return raw->load (std::memory_order_relaxed);
+}
+float switchTarget (const std::atomic<float>* raw) noexcept
+{
+    return isOn (raw) ? 1.0f : 0.0f;
+}
 } // namespace
 
-SpectralDucker::SpectralDucker (const DuckerControls& c, const DuckerOutputs& o) : controls (c), outputs (o) {}
+SpectralDucker::SpectralDucker (const DuckerControls& c, const DuckerOutputs& o)
+    : controls (c)
+    , outputs (o)
+{
+}
 
 void SpectralDucker::prepare (double sampleRate)
 {
@@ -78,8 +91,8 @@ void SpectralDucker::prepare (double sampleRate)
     outGain.setCurrentAndTargetValue (juce::Decibels::decibelsToGain (valueOf (controls.out)));
 }
 
-void SpectralDucker::process (float* const* main, int numMain, const float* const* sidechain, int numSidechain,
-                              int numSamples) noexcept
+void SpectralDucker::process (float* const* main, int numMain, const float* const* sidechain,
+                              int numSidechain, int numSamples) noexcept
 {
     const int numCh = std::min (numMain, 2);
     const int scCh = std::min (numSidechain, 2);
@@ -148,7 +161,7 @@ void SpectralDucker::writeOutput (float* const* main, int numCh, int start, int 
     const auto mix = [] (float dry, float wet, float beta, float lambda, float gamma)
     { return (wet * (1.0f - lambda) + (dry - wet) * lambda) * gamma * (1.0f - beta) + dry * beta; };
 
-    if (! (bypassMix.isSmoothing() || listenMix.isSmoothing() || outGain.isSmoothing()))
+    if (!(bypassMix.isSmoothing() || listenMix.isSmoothing() || outGain.isSmoothing()))
     {
         // Steady controls: the same arithmetic, in a loop the compiler vectorises.
         const float beta = bypassMix.getCurrentValue();
@@ -172,7 +185,8 @@ void SpectralDucker::writeOutput (float* const* main, int numCh, int start, int 
         const float lambda = listenMix.getNextValue();
         const float gamma = outGain.getNextValue();
         for (int ch = 0; ch < numCh; ++ch)
-            main[ch][start + j] = mix (dryRun[(size_t) ch][(size_t) j], wetRun[(size_t) ch][(size_t) j], beta, lambda, gamma);
+            main[ch][start + j] =
+                mix (dryRun[(size_t) ch][(size_t) j], wetRun[(size_t) ch][(size_t) j], beta, lambda, gamma);
     }
 }
 
@@ -208,14 +222,15 @@ void SpectralDucker::runFrame (int numCh) noexcept
         windowInto (data, inRing[(size_t) ch].data());
         fft->forward (data);
         for (size_t k = 0; k < bins; ++k)
-            mainPower[k] = std::max (mainPower[k], data[2 * k] * data[2 * k] + data[2 * k + 1] * data[2 * k + 1]);
+            mainPower[k] =
+                std::max (mainPower[k], data[2 * k] * data[2 * k] + data[2 * k + 1] * data[2 * k + 1]);
     }
 
     windowInto (scFftBuf.data(), scRing.data());
     fft->forward (scFftBuf.data());
     analyser.analyse (scFftBuf.data());
 
-    const GainSettings settings { valueOf (controls.amt), valueOf (controls.thr), valueOf (controls.att),
+    const GainSettings settings { valueOf (controls.amt), valueOf (controls.thr),  valueOf (controls.att),
                                   valueOf (controls.rel), isOn (controls.relAuto), isOn (controls.bypass) };
     const float largest = gains.process (analyser.levels(), band.weights(), settings);
     const float* reductionDb = gains.reduction();

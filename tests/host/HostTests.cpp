@@ -9,7 +9,10 @@ class BuiltPlugin : public testing::TestWithParam<PluginFormat>
 {
 };
 
-std::string formatOf (const testing::TestParamInfo<PluginFormat>& info) { return formatName (info.param); }
+std::string formatOf (const testing::TestParamInfo<PluginFormat>& info)
+{
+    return formatName (info.param);
+}
 
 TEST_P (BuiltPlugin, PresentsItsNameBusesAndParameters)
 {
@@ -31,9 +34,9 @@ TEST_P (BuiltPlugin, PresentsItsNameBusesAndParameters)
         float value;      // in its own units
     };
     const Expected expected[] = {
-        { "Bypass", "Active", 0 },     { "Amount", "6.0 dB", 6 },       { "Threshold", "-50.0 dB", -50 },
-        { "Attack", "10.0 ms", 10 },   { "Release", "150 ms", 150 },    { "Release Auto", "On", 1 },
-        { "From", "30 Hz", 30 },       { "To", "20000 Hz", 20000 },     { "Listen", "Off", 0 },
+        { "Bypass", "Active", 0 },   { "Amount", "6.0 dB", 6 },    { "Threshold", "-50.0 dB", -50 },
+        { "Attack", "10.0 ms", 10 }, { "Release", "150 ms", 150 }, { "Release Auto", "On", 1 },
+        { "From", "30 Hz", 30 },     { "To", "20000 Hz", 20000 },  { "Listen", "Off", 0 },
         { "Output", "0.0 dB", 0 },
     };
 
@@ -54,9 +57,11 @@ TEST_P (BuiltPlugin, PresentsItsNameBusesAndParameters)
         else if (auto* p = parameterNamed (*plugin, e.name))
         {
             const auto text = p->getCurrentValueAsText();
-            const bool isChoice = ! juce::String (e.text).containsAnyOf ("0123456789");
-            if (! (isChoice && text == e.text))
+            const bool isChoice = !juce::String (e.text).containsAnyOf ("0123456789");
+            if (!(isChoice && text == e.text))
+            {
                 EXPECT_FLOAT_EQ (text.getFloatValue(), e.value) << e.name << ": " << text;
+            }
         }
     }
 }
@@ -80,7 +85,8 @@ TEST_P (BuiltPlugin, StateSavedByOneInstanceRestoresIntoAnother)
     ASSERT_TRUE (source != nullptr && target != nullptr);
 
     const std::pair<const char*, const char*> changes[] = {
-        { "Amount", "12.5" }, { "Threshold", "-33" }, { "From", "250" }, { "Listen", "On" }, { "Release Auto", "Off" },
+        { "Amount", "12.5" }, { "Threshold", "-33" },    { "From", "250" },
+        { "Listen", "On" },   { "Release Auto", "Off" },
     };
     for (auto [name, text] : changes)
         setFromText (*parameterNamed (*source, name), text);
@@ -101,7 +107,8 @@ TEST_P (BuiltPlugin, StateSavedByOneInstanceRestoresIntoAnother)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, BuiltPlugin, testing::Values (PluginFormat::vst3, PluginFormat::lv2), formatOf);
+INSTANTIATE_TEST_SUITE_P (Formats, BuiltPlugin, testing::Values (PluginFormat::vst3, PluginFormat::lv2),
+                          formatOf);
 } // namespace
 
 namespace
@@ -131,7 +138,8 @@ TEST (BuiltVst3, DucksInsideTheBandOnly)
     auto layout = plugin->getBusesLayout();
     layout.inputBuses.getReference (1) = juce::AudioChannelSet::stereo();
     ASSERT_TRUE (plugin->setBusesLayout (layout));
-    for (auto [name, text] : { std::pair { "From", "500" }, { "To", "2000" }, { "Threshold", "-40" }, { "Amount", "9" } })
+    for (auto [name, text] :
+         { std::pair { "From", "500" }, { "To", "2000" }, { "Threshold", "-40" }, { "Amount", "9" } })
         setFromText (*parameterNamed (*plugin, name), text);
     plugin->prepareToPlay (rate, block);
     ASSERT_EQ (plugin->getLatencySamples(), 1024);
@@ -145,7 +153,8 @@ TEST (BuiltVst3, DucksInsideTheBandOnly)
         {
             const int n = b * block + i;
             const double t = n / rate;
-            const auto main = (float) (0.1 * std::sin (2 * M_PI * 1000 * t) + 0.1 * std::sin (2 * M_PI * 8000 * t));
+            const auto main =
+                (float) (0.1 * std::sin (2 * M_PI * 1000 * t) + 0.1 * std::sin (2 * M_PI * 8000 * t));
             const auto side = (float) (0.5 * std::sin (2 * M_PI * 1000 * t));
             in[(size_t) n] = main;
             for (int ch = 0; ch < 2; ++ch)
@@ -159,9 +168,11 @@ TEST (BuiltVst3, DucksInsideTheBandOnly)
     }
 
     const int from = length / 2, span = 9600;
-    EXPECT_NEAR (toneDb (out.data(), from, span, 1000, rate) - toneDb (in.data(), from - 1024, span, 1000, rate), -9.0,
-                 0.3);
-    EXPECT_NEAR (toneDb (out.data(), from, span, 8000, rate) - toneDb (in.data(), from - 1024, span, 8000, rate), 0.0,
-                 0.05);
+    EXPECT_NEAR (toneDb (out.data(), from, span, 1000, rate) -
+                     toneDb (in.data(), from - 1024, span, 1000, rate),
+                 -9.0, 0.3);
+    EXPECT_NEAR (toneDb (out.data(), from, span, 8000, rate) -
+                     toneDb (in.data(), from - 1024, span, 8000, rate),
+                 0.0, 0.05);
 }
 } // namespace

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
-const char* formatName (PluginFormat format) { return format == PluginFormat::vst3 ? "VST3" : "LV2"; }
+const char* formatName (PluginFormat format)
+{
+    return format == PluginFormat::vst3 ? "VST3" : "LV2";
+}
 
-std::unique_ptr<juce::AudioPluginInstance> loadBuiltPlugin (PluginFormat format, double sampleRate, int blockSize)
+std::unique_ptr<juce::AudioPluginInstance> loadBuiltPlugin (PluginFormat format, double sampleRate,
+                                                            int blockSize)
 {
     std::unique_ptr<juce::AudioPluginFormat> pluginFormat;
     juce::String bundle;
@@ -51,8 +55,8 @@ void setFromText (juce::AudioProcessorParameter& param, const juce::String& text
 void runOneBlock (juce::AudioPluginInstance& plugin, double sampleRate)
 {
     plugin.prepareToPlay (sampleRate, 512);
-    juce::AudioBuffer<float> block (juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()),
-                                    512);
+    juce::AudioBuffer<float> block (
+        juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), 512);
     block.clear();
     juce::MidiBuffer midi;
     plugin.processBlock (block, midi);

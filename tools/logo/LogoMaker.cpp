@@ -32,7 +32,8 @@ juce::Image drawLogo()
         const float full = 150.0f - 40.0f * std::abs (t - 0.45f) + 14.0f * std::sin (t * 9.0f);
         const float carve = juce::jmax (0.0f, 1.0f - std::abs (t - 0.5f) * 2.6f);
         const float height = full * (1.0f - 0.78f * carve);
-        const auto bar = juce::Rectangle<float> (left + i * pitch + 3.0f, base - height, pitch - 6.0f, height);
+        const auto bar =
+            juce::Rectangle<float> (left + i * pitch + 3.0f, base - height, pitch - 6.0f, height);
 
         g.setColour (cyan.interpolatedWith (cream, 0.15f * (1.0f - carve)));
         g.fillRoundedRectangle (bar, 3.0f);
@@ -63,7 +64,7 @@ int main (int argc, char** argv)
     out.deleteFile();
     juce::FileOutputStream stream (out);
     juce::PNGImageFormat png;
-    if (! stream.openedOk() || ! png.writeImageToStream (drawLogo(), stream))
+    if (!stream.openedOk() || !png.writeImageToStream (drawLogo(), stream))
     {
         std::cerr << "vexil-logo: cannot write " << out.getFullPathName() << "\n";
         return 1;
