@@ -19,6 +19,11 @@ std::unique_ptr<juce::AudioPluginInstance> loadBuiltPlugin (PluginFormat format,
     }
     else
     {
+        // JUCE's LV2 host also loads every bundle in ~/.lv2, and an installed
+        // copy with the same URI would stand in for the one just built.
+        static const juce::TemporaryFile emptyHome;
+        emptyHome.getFile().createDirectory();
+        setenv ("HOME", emptyHome.getFile().getFullPathName().toRawUTF8(), 1);
         pluginFormat = std::make_unique<juce::LV2PluginFormat>();
         bundle = VEXIL_LV2_BUNDLE;
     }
