@@ -27,7 +27,6 @@ public:
     float process (const float* levels, const float* bandWeights, const GainSettings& settings) noexcept;
 
     const float* reduction() const noexcept { return grEnv.data(); }
-    const float* hold() const noexcept { return holdEnv.data(); }
 
     // One-pole coefficient for a time constant in ms at the frame rate.
     float coefficient (float timeMs) const noexcept;

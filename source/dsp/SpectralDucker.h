@@ -57,12 +57,6 @@ public:
 
     bool isPrepared() const noexcept { return fft != nullptr; }
     int getFftSize() const noexcept { return fftSize; }
-    int getHopSize() const noexcept { return hopSize; }
-    int getNumBins() const noexcept { return numBins; }
-    double getSampleRate() const noexcept { return sampleRateHz; }
-    const float* reduction() const noexcept { return gains.reduction(); }
-    const float* bandWeights() const noexcept { return band.weights(); }
-    const float* sidechainLevels() const noexcept { return analyser.levels(); }
 
     static int orderForSampleRate (double sampleRate) noexcept { return sampleRate > 50000.0 ? 11 : 10; }
 
