@@ -1,7 +1,8 @@
 # Shared by the project's scripts: cache locations and a configured build tree.
 # shellcheck shell=bash
 
-cache="${VEXIL_CACHE:-$HOME/.cache/zk-vexil}"
+cache="${VEXIL_CACHE:-${HOME:-/root}/.cache/zk-vexil}"
+juce_dir="$cache/juce-8.0.6"
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 export CCACHE_DIR="$cache/ccache"
@@ -24,7 +25,7 @@ configure() {
     ln -sfn "$repo" "$stable_source"
     if [[ ! -f "$build/build.ninja" ]] || ! cmake -S "$stable_source" -B "$build" "$@" >"$build.configure.log" 2>&1; then
         rm -rf "$build"
-        cmake -S "$stable_source" -B "$build" -G Ninja \
+        cmake -S "$stable_source" -B "$build" -G Ninja -DVEXIL_JUCE_DIR="$juce_dir" \
             -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache "$@" \
             >"$build.configure.log" 2>&1 || { cat "$build.configure.log" >&2; return 1; }
     fi

@@ -3,9 +3,8 @@
 # "juce" source package into a cache outside the repository. Safe to run again.
 set -euo pipefail
 
-cache="${VEXIL_CACHE:-$HOME/.cache/zk-vexil}"
+source "$(dirname "$0")/common.sh"
 juce_version="8.0.6"
-juce_dir="$cache/juce-$juce_version"
 
 die() { echo "setup: $*" >&2; exit 1; }
 
@@ -65,7 +64,8 @@ version=$(apt-cache "${apt_opts[@]}" showsrc juce 2>/dev/null \
     || die "could not download the juce $version source package"
 dsc=$(ls "$work"/juce_*.dsc | head -n 1)
 rm -rf "$juce_dir"
-dpkg-source -x "$dsc" "$juce_dir" >/dev/null || die "dpkg-source could not unpack $dsc"
+dpkg-source --no-copy -x "$dsc" "$juce_dir" >"$work/unpack.log" 2>&1 \
+    || { cat "$work/unpack.log" >&2; die "dpkg-source could not unpack $dsc"; }
 [[ -f "$juce_dir/CMakeLists.txt" ]] || die "unpacked tree has no CMakeLists.txt: $juce_dir"
 rm -rf "$work"
 touch "$juce_dir/.complete"
