@@ -35,10 +35,4 @@ inline constexpr std::array<ParameterSpec, kNumParameters> kParameters { {
 // clang-format on
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
-
-// A choice counts as on when its raw value (its index) is above one half.
-inline bool isOn (const std::atomic<float>& raw)
-{
-    return raw.load (std::memory_order_relaxed) > 0.5f;
-}
 } // namespace vexil

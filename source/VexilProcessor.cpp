@@ -1,6 +1,7 @@
 #include "VexilProcessor.h"
 
 #include "Parameters.h"
+#include "dsp/RawValue.h"
 
 namespace
 {

@@ -58,6 +58,14 @@ int allocationsWhileProcessing (VexilProcessor& processor, juce::AudioBuffer<flo
 
 TEST (Realtime, ProcessBlockNeverAllocates)
 {
+    // the counter itself works
+    counting = true;
+    allocations = 0;
+    auto probe = std::make_unique<std::vector<float>> (16);
+    counting = false;
+    ASSERT_GE (allocations, 1);
+    probe.reset();
+
     struct Case
     {
         const char* what;

@@ -1,6 +1,7 @@
 #include "SpectralDucker.h"
 
 #include "FastMath.h"
+#include "RawValue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,17 +10,9 @@ namespace vexil
 {
 namespace
 {
-bool isOn (const std::atomic<float>* raw) noexcept
-{
-    return raw->load (std::memory_order_relaxed) > 0.5f;
-}
-float valueOf (const std::atomic<float>* raw) noexcept
-{
-    return raw->load (std::memory_order_relaxed);
-}
 float switchTarget (const std::atomic<float>* raw) noexcept
 {
-    return isOn (raw) ? 1.0f : 0.0f;
+    return isOn (*raw) ? 1.0f : 0.0f;
 }
 } // namespace
 
@@ -88,7 +81,7 @@ void SpectralDucker::prepare (double sampleRate)
     listenMix.reset (sampleRate, 0.03);
     listenMix.setCurrentAndTargetValue (switchTarget (controls.listen));
     outGain.reset (sampleRate, 0.05);
-    outGain.setCurrentAndTargetValue (juce::Decibels::decibelsToGain (valueOf (controls.out)));
+    outGain.setCurrentAndTargetValue (juce::Decibels::decibelsToGain (valueOf (*controls.out)));
 }
 
 void SpectralDucker::process (float* const* main, int numMain, const float* const* sidechain,
@@ -99,7 +92,7 @@ void SpectralDucker::process (float* const* main, int numMain, const float* cons
 
     bypassMix.setTargetValue (switchTarget (controls.bypass));
     listenMix.setTargetValue (switchTarget (controls.listen));
-    outGain.setTargetValue (juce::Decibels::decibelsToGain (valueOf (controls.out)));
+    outGain.setTargetValue (juce::Decibels::decibelsToGain (valueOf (*controls.out)));
 
     // 100 ms power average of the sidechain, per sample
     const float q = 1.0f - std::exp (-1.0f / ((float) sampleRateHz * 0.1f));
@@ -213,7 +206,7 @@ void SpectralDucker::runFrame (int numCh) noexcept
 {
     const auto bins = (size_t) numBins;
 
-    band.update (valueOf (controls.lo), valueOf (controls.hi), (float) (sampleRateHz / fftSize));
+    band.update (valueOf (*controls.lo), valueOf (*controls.hi), (float) (sampleRateHz / fftSize));
 
     std::fill (mainPower.begin(), mainPower.end(), 0.0f);
     for (int ch = 0; ch < numCh; ++ch)
@@ -230,8 +223,10 @@ void SpectralDucker::runFrame (int numCh) noexcept
     fft->forward (scFftBuf.data());
     analyser.analyse (scFftBuf.data());
 
-    const GainSettings settings { valueOf (controls.amt), valueOf (controls.thr),  valueOf (controls.att),
-                                  valueOf (controls.rel), isOn (controls.relAuto), isOn (controls.bypass) };
+    const GainSettings settings {
+        valueOf (*controls.amt), valueOf (*controls.thr),  valueOf (*controls.att),
+        valueOf (*controls.rel), isOn (*controls.relAuto), isOn (*controls.bypass)
+    };
     const float largest = gains.process (analyser.levels(), band.weights(), settings);
     const float* reductionDb = gains.reduction();
 
