@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The main job: set up, build the plug-ins and install them for this user.
+# The main job: set up, build, install the plug-ins and the vexil tool for this
+# user, and render the demo into ./vexil-demo.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -17,3 +18,10 @@ install_bundle() {
 install_bundle "$artefacts/VST3/ZK Vexil.vst3" "$HOME/.vst3"
 install_bundle "$artefacts/LV2/ZK Vexil.lv2" "$HOME/.lv2"
 echo "standalone: $artefacts/Standalone/ZK Vexil"
+
+mkdir -p "$HOME/.local/bin"
+cp "$build/tools/vexil/vexil" "$HOME/.local/bin/vexil"
+echo "installed $HOME/.local/bin/vexil (try: vexil --help)"
+
+echo
+"$build/tools/vexil/vexil" demo "$repo/vexil-demo"

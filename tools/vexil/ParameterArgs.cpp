@@ -1,0 +1,104 @@
+#include "ParameterArgs.h"
+
+#include "CliError.h"
+
+namespace vexil::cli
+{
+namespace
+{
+bool isNumber (const juce::String& text)
+{
+    const auto t = text.trim();
+    return t.isNotEmpty() && t.containsOnly ("0123456789+-.eE") && t.containsAnyOf ("0123456789");
+}
+
+float valueFor (juce::RangedAudioParameter& param, const juce::String& id, const juce::String& text)
+{
+    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&param))
+    {
+        for (int i = 0; i < choice->choices.size(); ++i)
+            if (choice->choices[i].equalsIgnoreCase (text.trim()))
+                return (float) i;
+        if (!isNumber (text) || text.getIntValue() < 0 || text.getIntValue() >= choice->choices.size() ||
+            !juce::exactlyEqual (text.getFloatValue(), (float) text.getIntValue()))
+            throw CliError (("invalid value '" + text + "' for " + id + ": use " +
+                             choice->choices.joinIntoString (" or ") + " (or 0 .. " +
+                             juce::String (choice->choices.size() - 1) + ")")
+                                .toStdString());
+        return (float) text.getIntValue();
+    }
+
+    const auto& range = param.getNormalisableRange();
+    if (!isNumber (text))
+        throw CliError (("invalid value '" + text + "' for " + id + ": not a number").toStdString());
+    const float value = text.getFloatValue();
+    if (!(value >= range.start && value <= range.end))
+        throw CliError (("value " + text.trim() + " for " + id + " is out of range " +
+                         juce::String (range.start) + " .. " + juce::String (range.end))
+                            .toStdString());
+    return value;
+}
+} // namespace
+
+void applySetting (juce::AudioProcessorValueTreeState& state, const juce::String& assignment)
+{
+    const auto id = assignment.upToFirstOccurrenceOf ("=", false, false).trim();
+    if (!assignment.contains ("=") || id.isEmpty())
+        throw CliError (("--set needs id=value, not '" + assignment + "'").toStdString());
+
+    auto* param = state.getParameter (id);
+    if (param == nullptr)
+        throw CliError (("unknown parameter '" + id + "' (see 'vexil info')").toStdString());
+
+    const float value = valueFor (*param, id, assignment.fromFirstOccurrenceOf ("=", false, false));
+    param->setValueNotifyingHost (param->convertTo0to1 (value));
+}
+
+void applyStateFile (juce::AudioProcessor& processor, const juce::File& file)
+{
+    juce::MemoryBlock data;
+    if (!file.loadFileAsData (data))
+        throw CliError (("cannot read state file " + file.getFullPathName()).toStdString());
+
+    auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
+    const bool binary = xml != nullptr;
+    if (!binary)
+        xml = juce::parseXML (data.toString());
+
+    if (xml == nullptr || !xml->hasTagName ("ZKVexil"))
+        throw CliError (("state file " + file.getFullPathName() + " holds no ZK Vexil state").toStdString());
+
+    if (binary)
+        processor.setStateInformation (data.getData(), (int) data.getSize());
+    else
+    {
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (*xml, block);
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+    }
+}
+
+juce::String describeParameters (juce::AudioProcessor& processor)
+{
+    juce::String text;
+    for (auto* p : processor.getParameters())
+    {
+        auto* param = dynamic_cast<juce::RangedAudioParameter*> (p);
+        if (param == nullptr)
+            continue;
+
+        const auto defaultText = param->getText (param->getDefaultValue(), 64);
+        juce::String values;
+        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (param))
+            values = choice->choices.joinIntoString (" | ");
+        else
+            values = juce::String (param->getNormalisableRange().start) + " .. " +
+                     juce::String (param->getNormalisableRange().end) + " " + param->getLabel();
+
+        text << param->getParameterID().paddedRight (' ', 9) << param->getName (32).paddedRight (' ', 14)
+             << values.trim().paddedRight (' ', 22) << "default " << defaultText << " " << param->getLabel()
+             << juce::newLine;
+    }
+    return text;
+}
+} // namespace vexil::cli

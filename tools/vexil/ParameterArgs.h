@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace vexil::cli
+{
+// Applies "id=value" (value in the parameter's own units; a switch also takes
+// its choice name, e.g. relauto=Off). Throws CliError for an unknown id, a
+// value that is not a number or a choice, or one outside the range.
+void applySetting (juce::AudioProcessorValueTreeState& state, const juce::String& assignment);
+
+// Loads a state block saved by a host (binary) or an XML file of the plug-in's tree.
+void applyStateFile (juce::AudioProcessor& processor, const juce::File& file);
+
+// One line per parameter: id, name, range, default, unit or choices.
+juce::String describeParameters (juce::AudioProcessor& processor);
+} // namespace vexil::cli
