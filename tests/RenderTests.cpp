@@ -193,6 +193,18 @@ TEST (Render, ProblemsGiveOneLineAnExitCodeAndNoFile)
     EXPECT_EQ (vexil::cli::readAudioFile (ws.file ("three.wav"), "out").samples.getNumChannels(), 2);
 }
 
+TEST (Render, WarnsWhenTheOutputClipsUnlessWrittenAsFloat)
+{
+    Workspace ws;
+    ws.write ("loud.wav", { noise (30000, 0.95f, 9) }, 48000, 16);
+    const auto run = vexil ({ "render", ws.path ("loud.wav"), ws.path ("side.wav"), "-o", ws.path ("out.wav"), "--set",
+                              "out=12", "--quiet" });
+    EXPECT_EQ (run.code, 0);
+    EXPECT_NE (run.err.find ("warning: the output peaks at +"), std::string::npos) << run.err;
+    EXPECT_NE (run.err.find ("clips"), std::string::npos) << run.err;
+    EXPECT_EQ (vexil::cli::readAudioFile (ws.file ("out.wav"), "out").bitsPerSample, 16); // MAIN's depth
+}
+
 TEST (Render, SettingsAndStatesReachTheProcessor)
 {
     VexilProcessor processor;
