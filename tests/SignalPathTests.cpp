@@ -224,3 +224,56 @@ TEST (SignalPath, BypassFadesToTheDelayedInputIn30MsIgnoringOutputGain)
     EXPECT_LT (after, 0.5f * reductionBefore);
 }
 } // namespace
+
+namespace
+{
+// One bad sample, then clean input: after 2N samples the output and every
+// published value are exactly what a clean run gives.
+TEST (SignalPath, NonFiniteSamplesLeaveNoTraceAfterTwoFrames)
+{
+    constexpr int length = 24000, badAt = 6000, n = 1024;
+    const auto clean = [] (bool sidechain)
+    { return sidechain ? noiseSignal (2, length, 0.5f, 50) : noiseSignal (2, length, 0.3f, 40); };
+
+    const auto render = [&] (ProcessorRig::Signal main, ProcessorRig::Signal side)
+    {
+        auto rig = std::make_unique<ProcessorRig>();
+        rig->set ("thr", -60.0f);
+        rig->set ("amt", 12.0f);
+        auto out = rig->run (main, side);
+        return std::pair { std::move (rig), std::move (out) };
+    };
+
+    for (bool inSidechain : { true, false })
+        for (float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+        {
+            auto main = clean (false), side = clean (true);
+            // a bad sidechain sample silences that sample of the mono mix
+            auto zeroed = inSidechain ? side : main;
+            zeroed[0][badAt] = 0.0f;
+            if (inSidechain)
+                zeroed[1][badAt] = 0.0f;
+            auto& poisoned = inSidechain ? side : main;
+            poisoned[0][badAt] = bad;
+
+            auto [rig, out] = render (main, side);
+            auto [cleanRig, reference] = inSidechain ? render (main, zeroed) : render (zeroed, side);
+            SCOPED_TRACE ((inSidechain ? "sidechain " : "main ") + juce::String (bad));
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = badAt + 2 * n; i < length; ++i)
+                    ASSERT_EQ (out[(size_t) ch][(size_t) i], reference[(size_t) ch][(size_t) i]) << i;
+
+            auto& p = rig->processor;
+            EXPECT_EQ (p.grDb.load(), cleanRig->processor.grDb.load());
+            EXPECT_EQ (p.scLevelDb.load(), cleanRig->processor.scLevelDb.load());
+            const auto view = p.getPublishedSpectrum().view(),
+                       cleanView = cleanRig->processor.getPublishedSpectrum().view();
+            for (int k = 0; k < view.numBins; ++k)
+            {
+                EXPECT_EQ (view.grBins[k].load(), cleanView.grBins[k].load()) << k;
+                EXPECT_TRUE (std::isfinite (view.mainBins[k].load())) << k;
+            }
+        }
+}
+} // namespace

@@ -113,6 +113,10 @@ void SpectralDucker::process (float* const* main, int numMain, const float* cons
             else if (scCh == 2)
                 s = (sidechain[0][start + j] + sidechain[1][start + j]) * 0.5f;
 
+            // A non-finite sample would stay in the running averages and
+            // envelopes for good; it counts as silence instead.
+            s = std::isfinite (s) ? s : 0.0f;
+
             scPower += q * (s * s - scPower);
             scRing[pos + (size_t) j] = s;
         }
@@ -230,8 +234,13 @@ void SpectralDucker::runFrame (int numCh) noexcept
     const float largest = gains.process (analyser.levels(), band.weights(), settings);
     const float* reductionDb = gains.reduction();
 
+    // A frame holding a non-finite input sample shows as silence rather than
+    // leaving the slowly falling display stuck.
     for (size_t k = 0; k < bins; ++k)
-        mainDb[k] = fastmath::powerToDb (mainPower[k] * windowNorm * windowNorm + 1e-20f);
+    {
+        const float power = mainPower[k] * windowNorm * windowNorm + 1e-20f;
+        mainDb[k] = std::isfinite (power) ? fastmath::powerToDb (power) : -120.0f;
+    }
 
     // The displayed spectrum rises at once and falls slowly.
     auto& spectrum = *outputs.spectrum;
