@@ -1,0 +1,80 @@
+#include "zk/Editor.h"
+
+#include "zk/Palette.h"
+
+#include <BinaryData.h>
+
+namespace zk
+{
+namespace
+{
+int countColumns (const juce::StringArray& controlList)
+{
+    int n = 0;
+    for (const auto& entry : controlList)
+        if (!entry.startsWith ("#") && !entry.startsWith ("!"))
+            ++n;
+    return juce::jlimit (1, 6, n);
+}
+} // namespace
+
+Editor::Editor (juce::AudioProcessor& processorToEdit, juce::AudioProcessorValueTreeState& parameterState,
+                juce::StringArray controlList, juce::String titleText, juce::String subtitleText,
+                std::function<float()> gainReductionSource, float gainReductionRange,
+                std::function<juce::String()> statusTextSource, int logoOffset, int)
+    : juce::AudioProcessorEditor (processorToEdit)
+    , state (parameterState)
+    , logoOffsetY (logoOffset)
+    , title (std::move (titleText))
+    , subtitle (std::move (subtitleText))
+    , gainReduction (std::move (gainReductionSource))
+    , statusText (std::move (statusTextSource))
+    , grRange (gainReductionRange)
+{
+    setLookAndFeel (&look);
+    logo = juce::ImageCache::getFromMemory (BinaryData::logo_png, BinaryData::logo_pngSize);
+    columns = countColumns (controlList);
+    const int gridHeight = buildControls (controlList);
+
+    setBounds (getX(), getY(), columns * 104 + 260,
+               juce::jmax (220, gridHeight + 56 + (groups.empty() ? 0 : 7)));
+    startTimer (33);
+}
+
+Editor::~Editor()
+{
+    setLookAndFeel (nullptr);
+}
+
+void Editor::addMiniToggle (const juce::String& controlId, const juce::String& parameterId,
+                            const juce::String& text)
+{
+    auto* parameter = state.getParameter (parameterId);
+    Control* control = nullptr;
+    for (auto* c : controls)
+        if (c->id == controlId)
+        {
+            control = c;
+            break;
+        }
+    if (parameter == nullptr || control == nullptr)
+        return;
+
+    auto button = std::make_unique<juce::TextButton> (text);
+    button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xFFFF9F43));
+    button->setColour (juce::TextButton::textColourOnId, kBg);
+    button->setColour (juce::TextButton::textColourOffId, kCream.withAlpha ((juce::uint8) 0x99));
+
+    auto* b = button.get();
+    auto attachment = std::make_unique<juce::ParameterAttachment> (
+        *parameter, [b] (float value) { b->setToggleState (value > 0.5f, juce::dontSendNotification); });
+    auto* a = attachment.get();
+    b->onClick = [a, parameter]
+    { a->setValueAsCompleteGesture (parameter->getValue() <= 0.5f ? 1.0f : 0.0f); };
+    a->sendInitialUpdate();
+
+    addAndMakeVisible (*b);
+    minis.push_back ({ std::move (button), std::move (attachment), control });
+    placeRings();
+}
+} // namespace zk
