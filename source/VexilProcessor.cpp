@@ -1,7 +1,9 @@
 #include "VexilProcessor.h"
 
 #include "Parameters.h"
+#include "VexilWindow.h"
 #include "dsp/RawValue.h"
+#include "zk/ScaledEditor.h"
 
 namespace
 {
@@ -89,7 +91,9 @@ void VexilProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
 juce::AudioProcessorEditor* VexilProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    // Should the wrapper's allocation throw, the window is still owned here and released.
+    auto window = vexil::detail::makeVexilWindow (*this);
+    return new zk::ScaledEditor (*this, window.release());
 }
 
 void VexilProcessor::getStateInformation (juce::MemoryBlock& destData)

@@ -1,5 +1,6 @@
 #include "zk/Editor.h"
 
+#include "zk/NeonBackdrop.h"
 #include "zk/Palette.h"
 
 #include <BinaryData.h>
@@ -38,6 +39,9 @@ Editor::Editor (juce::AudioProcessor& processorToEdit, juce::AudioProcessorValue
 
     setBounds (getX(), getY(), columns * 104 + 260,
                juce::jmax (220, gridHeight + 56 + (groups.empty() ? 0 : 7)));
+
+    if (neonRequested())
+        setNeonBackdrop (false);
     startTimer (33);
 }
 

@@ -148,6 +148,9 @@ public:
     void addMiniToggle (const juce::String& controlId, const juce::String& parameterId,
                         const juce::String& text);
 
+    // Installs a fresh neon backdrop (nothing carried over from an old one) and repaints.
+    void setNeonBackdrop (bool opaque);
+
     // Painted behind everything when set; the local bounds are passed in.
     std::function<void (juce::Graphics&, juce::Rectangle<int>)> backdropPainter;
 

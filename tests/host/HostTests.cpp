@@ -176,3 +176,22 @@ TEST (BuiltVst3, DucksInsideTheBandOnly)
                  0.0, 0.05);
 }
 } // namespace
+
+namespace
+{
+TEST (BuiltVst3, OpensItsWindow)
+{
+    auto plugin = loadBuiltPlugin (PluginFormat::vst3);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000, 512);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    // the window at one of its three scales, below the 26-pixel strip
+    const std::pair<int, int> sizes[] = { { 884, 476 }, { 751, 408 }, { 663, 364 } };
+    EXPECT_TRUE (std::find (std::begin (sizes), std::end (sizes),
+                            std::pair { editor->getWidth(), editor->getHeight() }) != std::end (sizes))
+        << editor->getWidth() << " x " << editor->getHeight();
+    editor.reset();
+    plugin->releaseResources();
+}
+} // namespace

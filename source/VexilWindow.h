@@ -1,0 +1,75 @@
+#pragma once
+
+#include "VexilGraph.h"
+#include "VexilProcessor.h"
+#include "zk/Editor.h"
+#include "zk/Palette.h"
+
+#include <memory>
+
+namespace vexil::detail
+{
+// The framework's editor with this plug-in's controls, stacked above the band graph.
+class VexilWindow final : public juce::AudioProcessorEditor
+{
+public:
+    static constexpr int kGraphHeight = 230;
+
+    VexilWindow (VexilProcessor& p, std::unique_ptr<zk::Editor> configured)
+        : juce::AudioProcessorEditor (p)
+        , editor (std::move (configured))
+        , graph (p)
+    {
+        addAndMakeVisible (*editor);
+        addAndMakeVisible (graph);
+        setBounds (getX(), getY(), editor->getWidth(), editor->getHeight() + kGraphHeight);
+    }
+
+    ~VexilWindow() override = default;
+
+    void paint (juce::Graphics& g) override { g.fillAll (zk::kBg); }
+
+    void resized() override
+    {
+        editor->setBounds (0, 0, editor->getWidth(), editor->getHeight());
+        graph.setBounds (0, editor->getHeight(), getWidth(), kGraphHeight);
+    }
+
+    std::unique_ptr<zk::Editor> editor;
+    VexilGraph graph;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VexilWindow)
+};
+
+// The framework's editor configured for this plug-in: AUTO beside the release
+// knob, an orange amount knob, meter ticks every 3 dB.
+inline std::unique_ptr<zk::Editor> makeVexilEditor (VexilProcessor& p)
+{
+    auto editor = std::make_unique<zk::Editor> (
+        p, p.apvts, juce::StringArray { "!bypass", "amt", "thr", "att", "rel", "listen", "out" }, "Vexil",
+        "Vexil", p.makeGainReductionGetter(), 18.0f, nullptr, 0, 0);
+
+    editor->addMiniToggle ("rel", "relauto", "AUTO");
+
+    for (auto* control : editor->controls)
+    {
+        if (control->id == "amt" && control->slider != nullptr)
+        {
+            control->slider->setColour (juce::Slider::rotarySliderFillColourId, kOrange);
+            control->label.setColour (juce::Label::textColourId, kOrange);
+            control->slider->repaint();
+        }
+    }
+
+    editor->grTickStep = 3.0f;
+    editor->grAlertSource = nullptr;
+
+    return editor;
+}
+
+inline std::unique_ptr<VexilWindow> makeVexilWindow (VexilProcessor& p)
+{
+    return std::make_unique<VexilWindow> (p, makeVexilEditor (p));
+}
+} // namespace vexil::detail

@@ -1,0 +1,89 @@
+// Renders the window a host receives, after a few seconds of music ducked under a
+// loud sidechain, into a PNG, headless:
+//   window_snapshot out.png [percent]      (ZK_NEON in the environment adds the backdrop)
+#include "VexilProcessor.h"
+#include "zk/ScaledEditor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cmath>
+#include <iostream>
+#include <memory>
+
+namespace
+{
+void set (VexilProcessor& processor, const char* id, float value)
+{
+    auto* p = processor.apvts.getParameter (id);
+    p->setValueNotifyingHost (p->convertTo0to1 (value));
+}
+
+// Noise on the main input, a buzzy voice with a 200 Hz fundamental on the sidechain.
+void run (VexilProcessor& processor, double rate, int blocks)
+{
+    juce::Random random (7);
+    juce::AudioBuffer<float> block (4, 512);
+    juce::MidiBuffer midi;
+    double phase = 0.0;
+    for (int n = 0; n < blocks; ++n)
+    {
+        for (int i = 0; i < block.getNumSamples(); ++i)
+        {
+            const float noise = 0.25f * (random.nextFloat() - 0.5f);
+            float voice = 0.0f;
+            for (int h = 1; h <= 20; ++h)
+                voice += 0.3f / (float) h * (float) std::sin (phase * h);
+            phase += juce::MathConstants<double>::twoPi * 200.0 / rate;
+            block.setSample (0, i, noise);
+            block.setSample (1, i, noise);
+            block.setSample (2, i, voice);
+            block.setSample (3, i, voice);
+        }
+        processor.processBlock (block, midi);
+    }
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc < 2)
+    {
+        std::cerr << "usage: window_snapshot out.png [percent]\n";
+        return 2;
+    }
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const int percent = argc > 2 ? juce::String (argv[2]).getIntValue() : 100;
+
+    VexilProcessor processor;
+    const double rate = 48000.0;
+    processor.setRateAndBufferSizeDetails (rate, 512);
+    processor.prepareToPlay (rate, 512);
+    set (processor, "lo", 200.0f);
+    set (processor, "hi", 5000.0f);
+    set (processor, "amt", 12.0f);
+    run (processor, rate, 200);
+
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+        auto& scaled = dynamic_cast<zk::ScaledEditor&> (*editor);
+        // Set directly rather than through the button, which would rewrite the user's scale file.
+        scaled.scale = (float) percent / 100.0f;
+        scaled.apply();
+        for (auto* child : scaled.inner->getChildren())
+            for (int i = 0; i < 30; ++i)
+                if (auto* timer = dynamic_cast<juce::Timer*> (child))
+                    timer->timerCallback();
+
+        const auto image = scaled.createComponentSnapshot (scaled.getLocalBounds(), true, 1.0f);
+        juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        if (!out.openedOk() || !juce::PNGImageFormat().writeImageToStream (image, out))
+        {
+            std::cerr << "cannot write " << argv[1] << "\n";
+            return 1;
+        }
+    }
+    std::cout << argv[1] << "\n";
+    return 0;
+}
