@@ -14,7 +14,7 @@ packages=(
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     zlib1g-dev libpng-dev libjpeg-dev libflac-dev libogg-dev libvorbis-dev libsoxr-dev
     libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
-    clang libclang-rt-14-dev lv2file xvfb xauth
+    clang libclang-rt-14-dev lv2file xvfb xauth curl
 )
 
 missing=()
@@ -34,25 +34,8 @@ if [[ -f "$juce_dir/.complete" ]]; then
     exit 0
 fi
 
-# The archive is whatever Debian mirror this machine already uses; only the suite differs.
-archive=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' 2>/dev/null \
-    | awk '$2 !~ /-(security|updates|backports)$/ && $1 ~ /\/debian\/?$/ { print $1; exit }')
-[[ -n "$archive" ]] || die "no Debian archive found in this machine's apt sources"
-
-apt_root="$cache/apt"
-mkdir -p "$apt_root/lists/partial" "$apt_root/cache/archives/partial" "$apt_root/parts" "$apt_root/prefs"
-echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $archive trixie main" > "$apt_root/sources.list"
-apt_opts=(
-    -o Dir::Etc::SourceList="$apt_root/sources.list"
-    -o Dir::Etc::SourceParts="$apt_root/parts"
-    -o Dir::Etc::PreferencesParts="$apt_root/prefs"
-    -o Dir::State::Lists="$apt_root/lists"
-    -o Dir::Cache="$apt_root/cache"
-    -o APT::Sandbox::User=root
-)
-
-echo "setup: fetching the juce source package from $archive (trixie)"
-apt-get "${apt_opts[@]}" update -qq || die "could not read the trixie source index from $archive"
+echo "setup: fetching the juce source package from Debian trixie"
+source "$(dirname "$0")/trixie-sources.sh"
 
 work="$cache/juce-src"
 rm -rf "$work"
