@@ -31,3 +31,13 @@ configure() {
     fi
     echo "$build"
 }
+
+# with_display COMMAND...: editor code draws through X11; gives it a virtual
+# display when there is none.
+with_display() {
+    if [[ -z "${DISPLAY:-}" ]]; then
+        xvfb-run -a "$@"
+    else
+        "$@"
+    fi
+}

@@ -14,7 +14,7 @@ packages=(
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     zlib1g-dev libpng-dev libjpeg-dev libflac-dev libogg-dev libvorbis-dev libsoxr-dev
     libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
-    clang libclang-rt-14-dev lv2file xvfb xauth curl
+    clang lld libclang-rt-14-dev xvfb xauth curl sordi lv2-dev jalv jackd2
 )
 
 missing=()

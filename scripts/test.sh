@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
-# Sets up, builds everything and runs every test.
+# Sets up, builds everything and runs every check:
+#   the test suite on the release build, Steinberg's VST3 validator, the LV2
+#   bundle's schema check and a load in jalv, then the sanitizer runs
+#   (ASan + UBSan with the whole suite and the fuzzers, TSan with the concurrency
+#   stress test). --quick stops before the sanitizer runs.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 build=$("$repo/scripts/build.sh" --all)
+artefacts="$build/source/ZKVexil_artefacts/Release"
 
-# Steinberg's validator on the built VST3, standard and extensive suites.
-"$repo/scripts/validate-vst3.sh" "$build/source/ZKVexil_artefacts/Release/VST3/ZK Vexil.vst3"
+"$repo/scripts/validate-vst3.sh" "$artefacts/VST3/ZK Vexil.vst3"
+"$repo/scripts/validate-lv2.sh" "$artefacts/LV2/ZK Vexil.lv2" "https://zakolm-audio.example/plugins/zk-vexil"
+with_display ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
-# Editor tests draw through X11; give them a virtual display when there is none.
-if [[ -z "${DISPLAY:-}" ]]; then
-    xvfb-run -a ctest --test-dir "$build" --output-on-failure -j "$jobs"
-else
-    ctest --test-dir "$build" --output-on-failure -j "$jobs"
+if [[ "${1:-}" != "--quick" ]]; then
+    "$repo/scripts/sanitize.sh" address
+    "$repo/scripts/sanitize.sh" thread
 fi

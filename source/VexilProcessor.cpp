@@ -1,6 +1,7 @@
 #include "VexilProcessor.h"
 
 #include "Parameters.h"
+#include "SavedState.h"
 #include "VexilWindow.h"
 #include "dsp/RawValue.h"
 #include "zk/ScaledEditor.h"
@@ -105,8 +106,7 @@ void VexilProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void VexilProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml != nullptr && xml->hasTagName (kStateType))
+    if (const auto xml = vexil::readSavedState (data, sizeInBytes, kStateType))
         apvts.replaceState (juce::ValueTree::fromXml (*xml));
 }
 

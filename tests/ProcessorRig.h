@@ -41,18 +41,18 @@ struct ProcessorRig
     }
 
     // Processes main (numMain channels) with sidechain (numSidechain channels,
-    // or silence when empty) in blocks whose sizes come from nextBlockSize.
+    // or silence when empty) in blocks whose sizes come from nextBlockSize,
+    // which is called before each block and may act as the host in between.
     Signal run (const Signal& main, const Signal& sidechain, const std::function<int()>& nextBlockSize)
     {
         const int total = (int) main[0].size();
-        const int channels = numMain + numSidechain;
         Signal out ((size_t) numMain, std::vector<float> ((size_t) total));
         juce::MidiBuffer midi;
 
         for (int start = 0; start < total;)
         {
-            const int n = std::min (nextBlockSize(), total - start);
-            juce::AudioBuffer<float> block (channels, n);
+            const int n = std::min (nextBlockSize(), total - start); // may change the layout
+            juce::AudioBuffer<float> block (numMain + numSidechain, n);
             block.clear();
             for (int ch = 0; ch < numMain; ++ch)
                 block.copyFrom (ch, 0, main[(size_t) ch].data() + start, n);
@@ -97,6 +97,14 @@ inline std::vector<float> noise (int length, float amplitude, unsigned seed)
     std::vector<float> s ((size_t) length);
     for (auto& x : s)
         x = amplitude * (2.0f * random.nextFloat() - 1.0f);
+    return s;
+}
+
+inline ProcessorRig::Signal noiseSignal (int channels, int length, float amplitude, unsigned seed)
+{
+    ProcessorRig::Signal s;
+    for (int ch = 0; ch < channels; ++ch)
+        s.push_back (noise (length, amplitude, seed + (unsigned) ch));
     return s;
 }
 

@@ -8,14 +8,6 @@ namespace
 {
 using Signal = ProcessorRig::Signal;
 
-Signal noiseSignal (int channels, int length, float amplitude, unsigned seed)
-{
-    Signal s;
-    for (int ch = 0; ch < channels; ++ch)
-        s.push_back (noise (length, amplitude, seed + (unsigned) ch));
-    return s;
-}
-
 struct ReconstructionCase
 {
     double rate;
@@ -83,6 +75,7 @@ TEST (SignalPath, BlockSizesDoNotChangeTheOutputByOneBit)
     const std::pair<const char*, std::function<int()>> variants[] = {
         { "1", [] { return 1; } },
         { "7", [] { return 7; } },
+        { "1021 (prime)", [] { return 1021; } },
         { "4096", [] { return 4096; } },
         { "random, with empty blocks", [&] { return sizes (rng); } },
     };

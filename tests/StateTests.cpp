@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
 namespace
 {
 void setParameter (VexilProcessor& p, const char* id, float value)
@@ -27,13 +30,14 @@ juce::MemoryBlock saveState (VexilProcessor& p)
     return block;
 }
 
-juce::MemoryBlock wrapXml (const juce::String& xml, int lengthAdjust = 0)
+// The host's binary form of an XML text, taken byte for byte.
+juce::MemoryBlock wrapXml (std::string_view xml, int lengthAdjust = 0)
 {
     juce::MemoryBlock block;
     juce::MemoryOutputStream out (block, false);
     out.writeInt (0x21324356);
-    out.writeInt ((int) xml.getNumBytesAsUTF8() + 1 + lengthAdjust);
-    out << xml;
+    out.writeInt ((int) xml.size() + 1 + lengthAdjust);
+    out.write (xml.data(), xml.size());
     out.writeByte (0);
     return block;
 }
@@ -95,6 +99,22 @@ TEST (State, RoundTripRestoresEveryParameterInAnotherInstance)
     EXPECT_EQ (rawValues (target), rawValues (fresh));
 }
 
+TEST (State, ParametersMissingFromARestoredStateKeepTheirValuesThroughTheNextSave)
+{
+    VexilProcessor source;
+    changeEverything (source);
+    saveState (source); // as hosts do now and then; the tree is up to date afterwards
+    const auto partial = wrapXml (R"(<ZKVexil><PARAM id="amt" value="9"/></ZKVexil>)");
+    source.setStateInformation (partial.getData(), (int) partial.getSize());
+    const auto inEffect = rawValues (source);
+    ASSERT_EQ (inEffect.at ("amt"), 9.0f);
+
+    const auto block = saveState (source);
+    VexilProcessor target;
+    target.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (rawValues (target), inEffect);
+}
+
 TEST (State, RootTagIsComparedWithoutCase)
 {
     VexilProcessor source;
@@ -103,7 +123,7 @@ TEST (State, RootTagIsComparedWithoutCase)
     xml->setTagName ("zkvexil");
 
     VexilProcessor target;
-    const auto block = wrapXml (xml->toString (juce::XmlElement::TextFormat().singleLine()));
+    const auto block = wrapXml (xml->toString (juce::XmlElement::TextFormat().singleLine()).toStdString());
     target.setStateInformation (block.getData(), (int) block.getSize());
     EXPECT_EQ (rawValues (target), rawValues (source));
 }
@@ -112,8 +132,10 @@ TEST (State, LengthFieldBeyondTheDataParsesWhatIsPresent)
 {
     VexilProcessor source;
     changeEverything (source);
-    const auto xml =
-        source.apvts.copyState().createXml()->toString (juce::XmlElement::TextFormat().singleLine());
+    const auto xml = source.apvts.copyState()
+                         .createXml()
+                         ->toString (juce::XmlElement::TextFormat().singleLine())
+                         .toStdString();
 
     VexilProcessor target;
     const auto block = wrapXml (xml, 5000);
@@ -136,6 +158,12 @@ TEST (State, InvalidBlocksChangeNothing)
     };
     const juce::MemoryBlock eightBytes (good.getData(), 8);
 
+    // JUCE's own UTF-8 check lets these through, and its parser then reads past the text's end.
+    std::string leadBytesWithoutContinuation = "<?";
+    for (int i = 0; i < 40; ++i)
+        leadBytesWithoutContinuation += "\xc5 ";
+    leadBytesWithoutContinuation += "?><ZKVexil/>";
+
     const std::pair<const char*, juce::MemoryBlock> cases[] = {
         { "empty", {} },
         { "eight bytes", eightBytes },
@@ -145,6 +173,12 @@ TEST (State, InvalidBlocksChangeNothing)
         { "broken xml", wrapXml ("<ZKVexil><PARAM id=\"amt\" value=\"1\"") },
         { "foreign root", wrapXml ("<OtherPlugin><PARAM id=\"amt\" value=\"1\"/></OtherPlugin>") },
         { "not xml", wrapXml ("just some words") },
+        { "nan value",
+          wrapXml ("<ZKVexil><PARAM id=\"amt\" value=\"9\"/><PARAM id=\"out\" value=\"nan\"/></ZKVexil>") },
+        { "invalid UTF-8", wrapXml ("<?xml version=\"1\xff\xff\xff\xff\xff\xff\xff\xff\"?><ZKVexil/>") },
+        { "lead bytes without continuation", wrapXml (leadBytesWithoutContinuation) },
+        { "attribute given twice", wrapXml (R"(<ZKVexil><PARAM id="amt" id="lo" value="30"/></ZKVexil>)") },
+        { "infinite value", wrapXml ("<ZKVexil><PARAM id=\"amt\" value=\"-inf\"/></ZKVexil>") },
     };
 
     for (const auto& [what, block] : cases)
