@@ -15,6 +15,15 @@ std::mutex& plannerMutex()
     static std::mutex m;
     return m;
 }
+
+// FFTW holds its planner's memory (and the wisdom that keeps every plan of one
+// size identical) until told otherwise. Give it back when the module unloads, or
+// every load and unload of the plug-in by a host leaks it. Hosts destroy every
+// instance first, so no plan is left and no lock is needed.
+struct ReleaseFftwAtUnload
+{
+    ~ReleaseFftwAtUnload() { fftwf_cleanup(); }
+} releaseFftwAtUnload;
 } // namespace
 
 RealFft::RealFft (int order)
