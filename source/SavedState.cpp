@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string_view>
 
 namespace vexil
 {
@@ -29,6 +31,17 @@ bool isWellFormedUtf8 (const char* text, int length)
                 return false;
     }
     return true;
+}
+
+// JUCE's parser never returns from a processing instruction followed by text
+// inside an element (a host loading such a project would hang). Its own writer
+// puts none after the declaration, so any later one marks a damaged block.
+bool hasProcessingInstructionAfterDeclaration (std::string_view text)
+{
+    auto from = text.find_first_not_of (" \t\r\n");
+    if (from != std::string_view::npos && text.substr (from, 5) == "<?xml")
+        from = text.find ("?>", from);
+    return from != std::string_view::npos && text.find ("<?", from) != std::string_view::npos;
 }
 
 // JUCE takes "nan" and "inf" as numbers and hands them to the parameters as they
@@ -59,6 +72,8 @@ std::unique_ptr<juce::XmlElement> readSavedState (const void* data, int sizeInBy
     const auto* text = static_cast<const char*> (data) + 8;
     const auto length = std::min (sizeInBytes - 8, (int) juce::ByteOrder::littleEndianInt (text - 4));
     if (length <= 0 || !isWellFormedUtf8 (text, length))
+        return nullptr;
+    if (hasProcessingInstructionAfterDeclaration ({ text, strnlen (text, (size_t) length) }))
         return nullptr;
 
     auto xml = juce::parseXML (juce::String::fromUTF8 (text, length));

@@ -142,6 +142,7 @@ TEST (Render, ProblemsGiveOneLineAnExitCodeAndNoFile)
     ws.file ("garbage.wav").replaceWithText ("not audio at all");
     ws.write ("three.wav", { noise (100, 0.1f, 1), noise (100, 0.1f, 2), noise (100, 0.1f, 3) }, 48000);
     ws.file ("state.xml").replaceWithText ("<OtherPlugin/>");
+    ws.file ("damaged.xml").replaceWithText (R"(<ZKVexil><PARAM id="amt" value="nan"/></ZKVexil>)");
     const auto mainBefore = ws.file ("main.wav").loadFileAsString();
     const auto listBefore = ws.names();
 
@@ -170,6 +171,8 @@ TEST (Render, ProblemsGiveOneLineAnExitCodeAndNoFile)
         { "output exists", render ("main.wav", "three.wav"), "exists; add --force" },
         { "foreign state", render ("main.wav", "out.wav", { "--state", ws.path ("state.xml") }),
           "holds no ZK Vexil state" },
+        { "damaged state", render ("main.wav", "out.wav", { "--state", ws.path ("damaged.xml") }),
+          "holds no ZK Vexil state" },
         { "unknown format", render ("main.wav", "out.mp3"), "use a .wav, .aiff or .flac name" },
         { "unknown option", render ("main.wav", "out.wav", { "--loud" }), "unknown option --loud" },
         { "no output",
@@ -197,8 +200,8 @@ TEST (Render, WarnsWhenTheOutputClipsUnlessWrittenAsFloat)
 {
     Workspace ws;
     ws.write ("loud.wav", { noise (30000, 0.95f, 9) }, 48000, 16);
-    const auto run = vexil ({ "render", ws.path ("loud.wav"), ws.path ("side.wav"), "-o", ws.path ("out.wav"), "--set",
-                              "out=12", "--quiet" });
+    const auto run = vexil ({ "render", ws.path ("loud.wav"), ws.path ("side.wav"), "-o", ws.path ("out.wav"),
+                              "--set", "out=12", "--quiet" });
     EXPECT_EQ (run.code, 0);
     EXPECT_NE (run.err.find ("warning: the output peaks at +"), std::string::npos) << run.err;
     EXPECT_NE (run.err.find ("clips"), std::string::npos) << run.err;

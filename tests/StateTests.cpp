@@ -178,6 +178,7 @@ TEST (State, InvalidBlocksChangeNothing)
         { "invalid UTF-8", wrapXml ("<?xml version=\"1\xff\xff\xff\xff\xff\xff\xff\xff\"?><ZKVexil/>") },
         { "lead bytes without continuation", wrapXml (leadBytesWithoutContinuation) },
         { "attribute given twice", wrapXml (R"(<ZKVexil><PARAM id="amt" id="lo" value="30"/></ZKVexil>)") },
+        { "processing instruction before text", wrapXml ("<ZKVexil><?x?>d</ZKVexil>") },
         { "infinite value", wrapXml ("<ZKVexil><PARAM id=\"amt\" value=\"-inf\"/></ZKVexil>") },
     };
 

@@ -1,6 +1,7 @@
 #include "ParameterArgs.h"
 
 #include "CliError.h"
+#include "SavedState.h"
 
 namespace vexil::cli
 {
@@ -60,22 +61,22 @@ void applyStateFile (juce::AudioProcessor& processor, const juce::File& file)
     if (!file.loadFileAsData (data))
         throw CliError (("cannot read state file " + file.getFullPathName()).toStdString());
 
-    auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
-    const bool binary = xml != nullptr;
-    if (!binary)
-        xml = juce::parseXML (data.toString());
-
-    if (xml == nullptr || !xml->hasTagName ("ZKVexil"))
+    // A host's binary block as it stands; plain XML framed the way a host passes it.
+    // Either is read as the plug-in reads it, so what it would refuse is an error here.
+    auto block = data;
+    if (vexil::readSavedState (block.getData(), (int) block.getSize(), "ZKVexil") == nullptr)
+    {
+        block.reset();
+        juce::MemoryOutputStream framed (block, false);
+        framed.writeInt (0x21324356);
+        framed.writeInt ((int) data.getSize() + 1);
+        framed.write (data.getData(), data.getSize());
+        framed.writeByte (0);
+    }
+    if (vexil::readSavedState (block.getData(), (int) block.getSize(), "ZKVexil") == nullptr)
         throw CliError (("state file " + file.getFullPathName() + " holds no ZK Vexil state").toStdString());
 
-    if (binary)
-        processor.setStateInformation (data.getData(), (int) data.getSize());
-    else
-    {
-        juce::MemoryBlock block;
-        juce::AudioProcessor::copyXmlToBinary (*xml, block);
-        processor.setStateInformation (block.getData(), (int) block.getSize());
-    }
+    processor.setStateInformation (block.getData(), (int) block.getSize());
 }
 
 juce::String describeParameters (juce::AudioProcessor& processor)
