@@ -12,7 +12,12 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     [[maybe_unused]] static const auto* juce = new juce::ScopedJuceInitialiser_GUI();
     static auto& processor = *new VexilProcessor();
 
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
+    // The list is the program's own text, always a valid string: each byte
+    // stands for the character with its code (Latin-1).
+    juce::String text;
+    text.preallocateBytes (2 * size);
+    for (std::size_t i = 0; i < size; ++i)
+        text += juce::String::charToString ((juce::juce_wchar) data[i]);
     const auto entries = juce::StringArray::fromLines (text);
 
     zk::Editor editor (
