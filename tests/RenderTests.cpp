@@ -219,14 +219,17 @@ TEST (Render, SettingsAndStatesReachTheProcessor)
     for (auto [id, value] : expected)
         EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue (id)->load(), value) << id;
 
-    // the same state, as a host's binary block and as plain XML
+    // the same state, as a host's binary block, as plain XML and as XML behind a byte-order mark
     juce::MemoryBlock binary;
     processor.getStateInformation (binary);
-    const juce::TemporaryFile binaryFile, xmlFile;
+    const juce::TemporaryFile binaryFile, xmlFile, markedFile;
     binaryFile.getFile().replaceWithData (binary.getData(), binary.getSize());
-    xmlFile.getFile().replaceWithText (processor.apvts.copyState().createXml()->toString());
+    const auto xml = processor.apvts.copyState().createXml()->toString();
+    xmlFile.getFile().replaceWithText (xml);
+    const auto marked = "\xef\xbb\xbf" + xml.toStdString();
+    markedFile.getFile().replaceWithData (marked.data(), marked.size());
 
-    for (const auto* file : { &binaryFile, &xmlFile })
+    for (const auto* file : { &binaryFile, &xmlFile, &markedFile })
     {
         VexilProcessor restored;
         vexil::cli::applyStateFile (restored, file->getFile());

@@ -3,6 +3,8 @@
 #include "CliError.h"
 #include "SavedState.h"
 
+#include <string_view>
+
 namespace vexil::cli
 {
 namespace
@@ -66,11 +68,16 @@ void applyStateFile (juce::AudioProcessor& processor, const juce::File& file)
     auto block = data;
     if (vexil::readSavedState (block.getData(), (int) block.getSize(), "ZKVexil") == nullptr)
     {
+        // Some editors start a UTF-8 file with a byte-order mark, which the parser does not expect.
+        auto text = std::string_view (static_cast<const char*> (data.getData()), data.getSize());
+        if (text.substr (0, 3) == "\xef\xbb\xbf")
+            text.remove_prefix (3);
+
         block.reset();
         juce::MemoryOutputStream framed (block, false);
         framed.writeInt (0x21324356);
-        framed.writeInt ((int) data.getSize() + 1);
-        framed.write (data.getData(), data.getSize());
+        framed.writeInt ((int) text.size() + 1);
+        framed.write (text.data(), text.size());
         framed.writeByte (0);
     }
     if (vexil::readSavedState (block.getData(), (int) block.getSize(), "ZKVexil") == nullptr)
