@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Checks a built LV2 bundle: its Turtle files against the LV2 specification's
-# own schemas (sord_validate), then loads and runs it once in jalv on a private
-# JACK server with a dummy driver.
+# Checks a built LV2 bundle: its Turtle files against the LV2 schemas that
+# lv2-dev installs (sord_validate), then loads and runs it once in jalv on a
+# private JACK server with a dummy driver.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 

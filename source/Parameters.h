@@ -7,7 +7,7 @@
 namespace vexil
 {
 // One row per parameter, in host order; the parameter layout is built from this table.
-struct ParameterSpec
+struct ParameterRow
 {
     const char* id;
     const char* name;
@@ -20,7 +20,7 @@ struct ParameterSpec
 inline constexpr int kNumParameters = 10;
 
 // clang-format off
-inline constexpr std::array<ParameterSpec, kNumParameters> kParameters { {
+inline constexpr std::array<ParameterRow, kNumParameters> kParameters { {
     { "bypass",  "Bypass",        0.0f,     1.0f, 0.0f, 1.0f,     0.0f, "",   { "Active", "Bypass" } },
     { "amt",     "Amount",        0.0f,    18.0f, 0.1f, 1.0f,     6.0f, "dB" },
     { "thr",     "Threshold",   -80.0f,   -20.0f, 0.1f, 1.0f,   -50.0f, "dB" },
