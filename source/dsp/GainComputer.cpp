@@ -13,6 +13,7 @@ void GainComputer::prepare (int numBins, int hopSize, double sampleRate)
     sampleRateHz = (float) sampleRate;
     holdRise = coefficient (200.0f);
     holdFall = coefficient (600.0f);
+    autoReleaseCoeff = coefficient (120.0f);
 }
 
 float GainComputer::coefficient (float timeMs) const noexcept
@@ -35,7 +36,7 @@ float GainComputer::process (const float* levels, const float* bandWeights, cons
     const float gate = s.bypass ? 0.0f : 1.0f;
 
     const float attack = coefficient (s.attackMs);
-    const float release = coefficient (s.autoRelease ? 120.0f : s.releaseMs);
+    const float release = s.autoRelease ? autoReleaseCoeff : coefficient (s.releaseMs);
     const float holdShare = s.autoRelease ? 0.5f : 0.0f;
 
     for (size_t k = 0; k < n; ++k)

@@ -28,13 +28,13 @@ public:
 
     const float* reduction() const noexcept { return grEnv.data(); }
 
+private:
     // One-pole coefficient for a time constant in ms at the frame rate.
     float coefficient (float timeMs) const noexcept;
 
-private:
     std::vector<float> grEnv, holdEnv;
     float hop = 128.0f;
     float sampleRateHz = 48000.0f;
-    float holdRise = 0.0f, holdFall = 0.0f;
+    float holdRise = 0.0f, holdFall = 0.0f, autoReleaseCoeff = 0.0f;
 };
 } // namespace vexil

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace vexil
 {
@@ -25,7 +26,7 @@ SpectralDucker::SpectralDucker (const DuckerControls& c, const DuckerOutputs& o)
 void SpectralDucker::prepare (double sampleRate)
 {
     sampleRateHz = sampleRate;
-    fftOrder = orderForSampleRate (sampleRate);
+    const int fftOrder = orderForSampleRate (sampleRate);
     fftSize = 1 << fftOrder;
     hopSize = fftSize / 8;
     numBins = fftSize / 2 + 1;
@@ -73,6 +74,7 @@ void SpectralDucker::prepare (double sampleRate)
     writePos = 0;
     hopCounter = 0;
     scPower = 0.0f;
+    scAverageCoeff = 1.0f - std::exp (-1.0f / ((float) sampleRateHz * 0.1f));
     outputs.grDb->store (0.0f);
     outputs.scLevelDb->store (-120.0f);
 
@@ -81,7 +83,8 @@ void SpectralDucker::prepare (double sampleRate)
     listenMix.reset (sampleRate, 0.03);
     listenMix.setCurrentAndTargetValue (switchTarget (controls.listen));
     outGain.reset (sampleRate, 0.05);
-    outGain.setCurrentAndTargetValue (juce::Decibels::decibelsToGain (valueOf (*controls.out)));
+    outGainDb = valueOf (*controls.out);
+    outGain.setCurrentAndTargetValue (juce::Decibels::decibelsToGain (outGainDb));
 }
 
 void SpectralDucker::process (float* const* main, int numMain, const float* const* sidechain,
@@ -92,10 +95,11 @@ void SpectralDucker::process (float* const* main, int numMain, const float* cons
 
     bypassMix.setTargetValue (switchTarget (controls.bypass));
     listenMix.setTargetValue (switchTarget (controls.listen));
-    outGain.setTargetValue (juce::Decibels::decibelsToGain (valueOf (*controls.out)));
-
-    // 100 ms power average of the sidechain, per sample
-    const float q = 1.0f - std::exp (-1.0f / ((float) sampleRateHz * 0.1f));
+    if (const float outDb = valueOf (*controls.out); !std::equal_to<float>() (outDb, outGainDb))
+    {
+        outGainDb = outDb;
+        outGain.setTargetValue (juce::Decibels::decibelsToGain (outDb));
+    }
 
     // Work in runs that end at the next frame: a run never crosses the end of
     // the rings (N is a whole number of hops), and the frame at its end only
@@ -117,7 +121,7 @@ void SpectralDucker::process (float* const* main, int numMain, const float* cons
             // envelopes for good; it counts as silence instead.
             s = std::isfinite (s) ? s : 0.0f;
 
-            scPower += q * (s * s - scPower);
+            scPower += scAverageCoeff * (s * s - scPower);
             scRing[pos + (size_t) j] = s;
         }
 

@@ -70,7 +70,7 @@ private:
     DuckerOutputs outputs;
 
     double sampleRateHz = 48000.0;
-    int fftOrder = 10, fftSize = 1024, hopSize = 128, numBins = 513;
+    int fftSize = 1024, hopSize = 128, numBins = 513;
     int writePos = 0, hopCounter = 0;
 
     std::unique_ptr<RealFft> fft;
@@ -87,6 +87,8 @@ private:
     GainComputer gains;
 
     float scPower = 0.0f;
+    float scAverageCoeff = 0.0f; // per sample, for the sidechain's 100 ms power average
     juce::SmoothedValue<float> bypassMix, listenMix, outGain;
+    float outGainDb = 0.0f; // what outGain's target was computed from
 };
 } // namespace vexil
