@@ -42,24 +42,26 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VexilWindow)
 };
 
+// This plug-in's controls, in the framework's control-list mark-up.
+inline juce::StringArray controlList()
+{
+    return { "!bypass", "amt", "thr", "att", "rel", "listen", "out" };
+}
+
 // The framework's editor configured for this plug-in: AUTO beside the release
 // knob, an orange amount knob, meter ticks every 3 dB.
 inline std::unique_ptr<zk::Editor> makeVexilEditor (VexilProcessor& p)
 {
-    auto editor = std::make_unique<zk::Editor> (
-        p, p.apvts, juce::StringArray { "!bypass", "amt", "thr", "att", "rel", "listen", "out" }, "Vexil",
-        "Vexil", p.makeGainReductionGetter(), 18.0f, nullptr, 0, 0);
+    auto editor = std::make_unique<zk::Editor> (p, p.apvts, controlList(), "Vexil", "Vexil",
+                                                p.makeGainReductionGetter(), 18.0f, nullptr, 0, 0);
 
     editor->addMiniToggle ("rel", "relauto", "AUTO");
 
-    for (auto* control : editor->controls)
+    if (auto* amount = editor->findControl ("amt"); amount != nullptr && amount->slider != nullptr)
     {
-        if (control->id == "amt" && control->slider != nullptr)
-        {
-            control->slider->setColour (juce::Slider::rotarySliderFillColourId, kOrange);
-            control->label.setColour (juce::Label::textColourId, kOrange);
-            control->slider->repaint();
-        }
+        amount->slider->setColour (juce::Slider::rotarySliderFillColourId, kOrange);
+        amount->label.setColour (juce::Label::textColourId, kOrange);
+        amount->slider->repaint();
     }
 
     editor->grTickStep = 3.0f;

@@ -229,13 +229,9 @@ void Editor::addPowerButton (const juce::String& parameterId)
     powerButton->setColour (juce::TextButton::textColourOnId, juce::Colours::white);
 
     auto* button = powerButton.get();
-    powerAttachment = std::make_unique<juce::ParameterAttachment> (
-        *parameter,
-        [button] (float value) { button->setToggleState (value > 0.5f, juce::dontSendNotification); });
-    auto* attachment = powerAttachment.get();
-    button->onClick = [attachment, parameter] { toggle (*attachment, *parameter); };
-    powerAttachment->sendInitialUpdate();
-    addAndMakeVisible (*button);
+    powerAttachment = attachButton (*button, *parameter,
+                                    [button] (float value)
+                                    { button->setToggleState (value > 0.5f, juce::dontSendNotification); });
 }
 
 void Editor::addToggle (Control& cell, juce::AudioParameterChoice& parameter, bool inverted)
@@ -243,19 +239,14 @@ void Editor::addToggle (Control& cell, juce::AudioParameterChoice& parameter, bo
     cell.button = std::make_unique<juce::TextButton>();
     auto* button = cell.button.get();
     auto* choices = &parameter.choices;
-    cell.buttonAttachment = std::make_unique<juce::ParameterAttachment> (
-        parameter,
-        [button, choices, inverted] (float value)
-        {
-            const int index = value > 0.5f ? 1 : 0;
-            button->setButtonText ((*choices)[index]);
-            button->setToggleState ((index == 1) != inverted, juce::dontSendNotification);
-        });
-    auto* attachment = cell.buttonAttachment.get();
-    juce::RangedAudioParameter* p = &parameter;
-    button->onClick = [attachment, p] { toggle (*attachment, *p); };
-    cell.buttonAttachment->sendInitialUpdate();
-    addAndMakeVisible (*button);
+    cell.buttonAttachment =
+        attachButton (*button, parameter,
+                      [button, choices, inverted] (float value)
+                      {
+                          const int index = value > 0.5f ? 1 : 0;
+                          button->setButtonText ((*choices)[index]);
+                          button->setToggleState ((index == 1) != inverted, juce::dontSendNotification);
+                      });
 }
 
 void Editor::addThreeState (Control& cell, juce::AudioParameterChoice& parameter)
@@ -264,8 +255,9 @@ void Editor::addThreeState (Control& cell, juce::AudioParameterChoice& parameter
     cell.button = std::make_unique<juce::TextButton>();
     auto* button = cell.button.get();
     auto* choices = &parameter.choices;
-    cell.buttonAttachment = std::make_unique<juce::ParameterAttachment> (
-        parameter,
+    juce::RangedAudioParameter* p = &parameter;
+    cell.buttonAttachment = attachButton (
+        *button, parameter,
         [button, choices, hasOff] (float value)
         {
             const int index = choiceIndex (value);
@@ -274,16 +266,29 @@ void Editor::addThreeState (Control& cell, juce::AudioParameterChoice& parameter
                                index == 2 && hasOff ? juce::Colour (0xFFFF9F43) : kCyan);
             button->setToggleState ((*choices)[index] != "Off", juce::dontSendNotification);
             button->repaint();
+        },
+        [p, hasOff] (juce::ParameterAttachment& attachment)
+        {
+            const int index = choiceIndex (p->convertFrom0to1 (p->getValue()));
+            attachment.setValueAsCompleteGesture (hasOff ? nextOff[index] : nextSeq[index]);
         });
-    auto* attachment = cell.buttonAttachment.get();
-    juce::RangedAudioParameter* p = &parameter;
-    button->onClick = [attachment, p, hasOff]
-    {
-        const int index = choiceIndex (p->convertFrom0to1 (p->getValue()));
-        attachment->setValueAsCompleteGesture (hasOff ? nextOff[index] : nextSeq[index]);
-    };
-    cell.buttonAttachment->sendInitialUpdate();
-    addAndMakeVisible (*button);
+}
+
+std::unique_ptr<juce::ParameterAttachment>
+Editor::attachButton (juce::Button& button, juce::RangedAudioParameter& parameter,
+                      std::function<void (float)> show,
+                      std::function<void (juce::ParameterAttachment&)> click)
+{
+    auto attachment = std::make_unique<juce::ParameterAttachment> (parameter, std::move (show));
+    auto* a = attachment.get();
+    auto* p = &parameter;
+    if (click)
+        button.onClick = [a, click = std::move (click)] { click (*a); };
+    else
+        button.onClick = [a, p] { toggle (*a, *p); };
+    attachment->sendInitialUpdate();
+    addAndMakeVisible (button);
+    return attachment;
 }
 
 void Editor::addOverrideButton (Control& cell, juce::RangedAudioParameter& suffix)

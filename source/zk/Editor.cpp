@@ -50,17 +50,19 @@ Editor::~Editor()
     setLookAndFeel (nullptr);
 }
 
+Editor::Control* Editor::findControl (const juce::String& id) const
+{
+    for (auto* c : controls)
+        if (c->id == id)
+            return c;
+    return nullptr;
+}
+
 void Editor::addMiniToggle (const juce::String& controlId, const juce::String& parameterId,
                             const juce::String& text)
 {
     auto* parameter = state.getParameter (parameterId);
-    Control* control = nullptr;
-    for (auto* c : controls)
-        if (c->id == controlId)
-        {
-            control = c;
-            break;
-        }
+    auto* control = findControl (controlId);
     if (parameter == nullptr || control == nullptr)
         return;
 
@@ -70,14 +72,8 @@ void Editor::addMiniToggle (const juce::String& controlId, const juce::String& p
     button->setColour (juce::TextButton::textColourOffId, kCream.withAlpha ((juce::uint8) 0x99));
 
     auto* b = button.get();
-    auto attachment = std::make_unique<juce::ParameterAttachment> (
-        *parameter, [b] (float value) { b->setToggleState (value > 0.5f, juce::dontSendNotification); });
-    auto* a = attachment.get();
-    b->onClick = [a, parameter]
-    { a->setValueAsCompleteGesture (parameter->getValue() <= 0.5f ? 1.0f : 0.0f); };
-    a->sendInitialUpdate();
-
-    addAndMakeVisible (*b);
+    auto attachment = attachButton (
+        *b, *parameter, [b] (float value) { b->setToggleState (value > 0.5f, juce::dontSendNotification); });
     minis.push_back ({ std::move (button), std::move (attachment), control });
     placeRings();
 }

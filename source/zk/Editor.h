@@ -143,6 +143,8 @@ public:
 
     // Moves rings around their knobs and mini toggles beside their labels' text.
     void placeRings();
+    // The first cell for the parameter id, or nullptr.
+    Control* findControl (const juce::String& id) const;
     // A small toggle for parameterId beside the label of the cell controlId;
     // nothing when either does not exist.
     void addMiniToggle (const juce::String& controlId, const juce::String& parameterId,
@@ -210,6 +212,12 @@ private:
     // Returns whether the cell is a fader, which makes its row taller.
     bool buildParameterCell (Control& cell, const juce::String& entry);
     void buildResetCell (Control& cell, const juce::String& entry);
+    // Shows the parameter on button through show, sends its clicks to click (by
+    // default a switch between 0 and 1 as one gesture) and makes it visible.
+    std::unique_ptr<juce::ParameterAttachment>
+    attachButton (juce::Button& button, juce::RangedAudioParameter& parameter,
+                  std::function<void (float)> show,
+                  std::function<void (juce::ParameterAttachment&)> click = {});
     void addPowerButton (const juce::String& parameterId);
     void addToggle (Control& control, juce::AudioParameterChoice& parameter, bool inverted);
     void addThreeState (Control& control, juce::AudioParameterChoice& parameter);

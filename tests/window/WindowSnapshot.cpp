@@ -1,6 +1,7 @@
 // Renders the window a host receives, after a few seconds of music ducked under a
 // loud sidechain, into a PNG, headless:
 //   window_snapshot out.png [percent]      (ZK_NEON in the environment adds the backdrop)
+#include "SnapshotFile.h"
 #include "VexilProcessor.h"
 #include "zk/ScaledEditor.h"
 
@@ -63,27 +64,16 @@ int main (int argc, char** argv)
     set (processor, "amt", 12.0f);
     run (processor, rate, 200);
 
-    {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-        auto& scaled = dynamic_cast<zk::ScaledEditor&> (*editor);
-        // Set directly rather than through the button, which would rewrite the user's scale file.
-        scaled.scale = (float) percent / 100.0f;
-        scaled.apply();
-        for (auto* child : scaled.inner->getChildren())
-            for (int i = 0; i < 30; ++i)
-                if (auto* timer = dynamic_cast<juce::Timer*> (child))
-                    timer->timerCallback();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    auto& scaled = dynamic_cast<zk::ScaledEditor&> (*editor);
+    // Set directly rather than through the button, which would rewrite the user's scale file.
+    scaled.scale = (float) percent / 100.0f;
+    scaled.apply();
+    for (auto* child : scaled.inner->getChildren())
+        for (int i = 0; i < 30; ++i)
+            if (auto* timer = dynamic_cast<juce::Timer*> (child))
+                timer->timerCallback();
 
-        const auto image = scaled.createComponentSnapshot (scaled.getLocalBounds(), true, 1.0f);
-        juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        if (!out.openedOk() || !juce::PNGImageFormat().writeImageToStream (image, out))
-        {
-            std::cerr << "cannot write " << argv[1] << "\n";
-            return 1;
-        }
-    }
-    std::cout << argv[1] << "\n";
-    return 0;
+    const auto image = scaled.createComponentSnapshot (scaled.getLocalBounds(), true, 1.0f);
+    return writeSnapshot (image, argv[1]) ? 0 : 1;
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "VexilProcessor.h"
+#include "VexilWindow.h"
 #include "zk/Editor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 // A processor whose parameters exercise every kind of cell the framework builds,
@@ -74,6 +76,13 @@ private:
     }
 };
 
+inline zk::Editor::Control& requireControl (zk::Editor& editor, const juce::String& id)
+{
+    if (auto* c = editor.findControl (id))
+        return *c;
+    throw std::runtime_error ("no control " + id.toStdString());
+}
+
 // Owns an editor built from a control list over ParameterHost's parameters;
 // the gain-reduction source reads `reduction`.
 struct EditorRig
@@ -85,13 +94,7 @@ struct EditorRig
     {
     }
 
-    zk::Editor::Control& control (const juce::String& id)
-    {
-        for (auto* c : editor->controls)
-            if (c->id == id)
-                return *c;
-        throw std::runtime_error ("no control " + id.toStdString());
-    }
+    zk::Editor::Control& control (const juce::String& id) { return requireControl (*editor, id); }
 
     ParameterHost host;
     float reduction = 0.0f;
@@ -103,19 +106,12 @@ struct VexilEditorRig
 {
     VexilEditorRig()
         : editor (std::make_unique<zk::Editor> (
-              processor, processor.apvts,
-              juce::StringArray { "!bypass", "amt", "thr", "att", "rel", "listen", "out" }, "Vexil", "Vexil",
+              processor, processor.apvts, vexil::detail::controlList(), "Vexil", "Vexil",
               [this] { return reduction; }, 18.0f, nullptr, 0, 0))
     {
     }
 
-    zk::Editor::Control& control (const juce::String& id)
-    {
-        for (auto* c : editor->controls)
-            if (c->id == id)
-                return *c;
-        throw std::runtime_error ("no control " + id.toStdString());
-    }
+    zk::Editor::Control& control (const juce::String& id) { return requireControl (*editor, id); }
 
     VexilProcessor processor;
     float reduction = 0.0f;

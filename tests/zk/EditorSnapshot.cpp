@@ -1,6 +1,8 @@
 // Renders this program's editor with a given gain reduction into a PNG, headless:
 //   editor_snapshot out.png [reductionDb]
+#include "SnapshotFile.h"
 #include "VexilProcessor.h"
+#include "VexilWindow.h"
 #include "zk/Editor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -20,24 +22,13 @@ int main (int argc, char** argv)
     VexilProcessor processor;
     processor.setRateAndBufferSizeDetails (48000.0, 512);
     processor.prepareToPlay (48000.0, 512);
-    {
-        zk::Editor editor (
-            processor, processor.apvts, { "!bypass", "amt", "thr", "att", "rel", "listen", "out" }, "Vexil",
-            "Vexil", [reduction] { return reduction; }, 18.0f, {}, 0, 0);
-        // The framework's own look: the plug-in's accents and AUTO toggle come with its window.
-        editor.grTickStep = 3.0f;
-        editor.timerCallback();
+    zk::Editor editor (
+        processor, processor.apvts, vexil::detail::controlList(), "Vexil", "Vexil",
+        [reduction] { return reduction; }, 18.0f, {}, 0, 0);
+    // The framework's own look: the plug-in's accents and AUTO toggle come with its window.
+    editor.grTickStep = 3.0f;
+    editor.timerCallback();
 
-        const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-        juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        if (!out.openedOk() || !juce::PNGImageFormat().writeImageToStream (image, out))
-        {
-            std::cerr << "cannot write " << argv[1] << "\n";
-            return 1;
-        }
-    }
-    std::cout << argv[1] << "\n";
-    return 0;
+    const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    return writeSnapshot (image, argv[1]) ? 0 : 1;
 }
