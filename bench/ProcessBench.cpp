@@ -6,6 +6,7 @@
 //   juce_fallback - juce::dsp::FFT's own engine doing the same transforms
 // Times are per hop (128 samples); the summary prints the ratios and the
 // real-time factor.
+#include "FirstPreparation.h"
 #include "VexilProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -144,6 +145,7 @@ public:
 int main (int argc, char** argv)
 {
     benchmark::Initialize (&argc, argv);
+    const auto firstPreparations = measureFirstPreparations();
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
 
@@ -157,6 +159,10 @@ int main (int argc, char** argv)
         std::printf ("real-time factor = %.0fx (one hop of audio lasts %.1f us)\n", hopUs / t.at ("process"),
                      hopUs);
     }
+    std::printf ("first preparation of an instance:");
+    for (const auto& first : firstPreparations)
+        std::printf ("  %.1f kHz %.2f ms", first.rate / 1000.0, first.milliseconds);
+    std::printf ("\n");
     benchmark::Shutdown();
     return 0;
 }

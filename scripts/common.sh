@@ -7,6 +7,9 @@ repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 export CCACHE_DIR="$cache/ccache"
 export CCACHE_NOHASHDIR=1
+# Paths inside the cache are hashed relative to the build folder, so another
+# cache location (VEXIL_CACHE) with the same layout can reuse compiled objects.
+export CCACHE_BASEDIR="$cache"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
 
 jobs="$(nproc)"

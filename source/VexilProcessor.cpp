@@ -24,6 +24,11 @@ bool isMonoOrStereo (const juce::AudioChannelSet& set)
 } // namespace
 
 VexilProcessor::VexilProcessor()
+    : VexilProcessor (&vexil::RealFft::create)
+{
+}
+
+VexilProcessor::VexilProcessor (vexil::SpectralDucker::TransformMaker makeTransform)
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
@@ -40,7 +45,7 @@ VexilProcessor::VexilProcessor()
     , pListen (raw (apvts, "listen"))
     , pOut (raw (apvts, "out"))
     , ducker ({ pBypass, pAmt, pThr, pAtt, pRel, pRelAuto, pLo, pHi, pListen, pOut },
-              { &grDb, &scLevelDb, &spectrum })
+              { &grDb, &scLevelDb, &spectrum }, std::move (makeTransform))
 {
 }
 
@@ -54,7 +59,9 @@ std::function<float()> VexilProcessor::makeGainReductionGetter() const
 void VexilProcessor::prepareToPlay (double sampleRate, int)
 {
     ducker.prepare (sampleRate);
-    setLatencySamples (ducker.getFftSize());
+    // Unprepared (no memory for the transforms), the main signal passes through
+    // undelayed, and the reported latency says so.
+    setLatencySamples (ducker.isPrepared() ? ducker.getFftSize() : 0);
 }
 
 void VexilProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

@@ -16,6 +16,8 @@ class VexilProcessor final : public juce::AudioProcessor
 {
 public:
     VexilProcessor();
+    // Makes its transforms with makeTransform (tests inject planning failures).
+    explicit VexilProcessor (vexil::SpectralDucker::TransformMaker makeTransform);
     ~VexilProcessor() override;
 
     const juce::String getName() const override { return "ZK Vexil"; }

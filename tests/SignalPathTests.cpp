@@ -269,4 +269,43 @@ TEST (SignalPath, NonFiniteSamplesLeaveNoTraceAfterTwoFrames)
             }
         }
 }
+// Without memory for its transforms the plug-in must not throw into the host:
+// it passes the main signal through untouched and reports no latency.
+TEST (SignalPath, WithoutTransformsTheMainInputPassesUntouched)
+{
+    int attempts = 0;
+    bool outOfMemory = true;
+    VexilProcessor processor (
+        [&] (int order)
+        {
+            ++attempts;
+            return outOfMemory ? nullptr : vexil::RealFft::create (order);
+        });
+    for (const double rate : { 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        EXPECT_NO_THROW (processor.prepareToPlay (rate, 512));
+        EXPECT_EQ (processor.getLatencySamples(), 0);
+
+        juce::AudioBuffer<float> block (4, 512);
+        const auto main = noiseSignal (2, 512, 0.5f, 3), side = noiseSignal (2, 512, 0.9f, 4);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            block.copyFrom (ch, 0, main[(size_t) ch].data(), 512);
+            block.copyFrom (2 + ch, 0, side[(size_t) ch].data(), 512);
+        }
+        juce::MidiBuffer midi;
+        processor.processBlock (block, midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_EQ (block.getSample (ch, i), main[(size_t) ch][(size_t) i]) << ch << ", " << i;
+        EXPECT_EQ (processor.grDb.load(), 0.0f);
+    }
+    EXPECT_EQ (attempts, 2); // each preparation tries again
+
+    outOfMemory = false;
+    processor.prepareToPlay (48000.0, 512);
+    EXPECT_EQ (processor.getLatencySamples(), 1024);
+}
 } // namespace

@@ -1,47 +1,104 @@
 #include "RealFft.h"
 
 #include "AlignedBuffer.h"
+#include "FftwWisdom.h"
 
 #include <mutex>
-#include <stdexcept>
+#include <new>
 
 namespace vexil
 {
 namespace
 {
-// FFTW's planner is not thread-safe, and hosts may prepare several instances at once.
+// FFTW's planner is not thread-safe, and hosts may prepare several instances at
+// once. FFTW is linked into each of our binaries privately, so this lock sees
+// every planner call that reaches our copy.
 std::mutex& plannerMutex()
 {
     static std::mutex m;
     return m;
 }
 
-// FFTW holds its planner's memory (and the wisdom that keeps every plan of one
-// size identical) until told otherwise. Give it back when the module unloads, or
-// every load and unload of the plug-in by a host leaks it. Hosts destroy every
-// instance first, so no plan is left and no lock is needed.
+// FFTW holds its planner's memory and wisdom until told otherwise. Give it back
+// when the module unloads, or every load and unload of the plug-in by a host
+// leaks it. Hosts destroy every instance first, so no plan is left and no lock
+// is needed.
 struct ReleaseFftwAtUnload
 {
     ~ReleaseFftwAtUnload() { fftwf_cleanup(); }
 } releaseFftwAtUnload;
+
+struct Plans
+{
+    fftwf_plan forward = nullptr, inverse = nullptr;
+
+    explicit operator bool() const noexcept { return forward != nullptr && inverse != nullptr; }
+
+    void destroy() noexcept
+    {
+        if (forward != nullptr)
+            fftwf_destroy_plan (forward);
+        if (inverse != nullptr)
+            fftwf_destroy_plan (inverse);
+        forward = inverse = nullptr;
+    }
+};
+
+Plans plan (int size, float* data, unsigned flags)
+{
+    auto* bins = reinterpret_cast<fftwf_complex*> (data);
+    Plans plans;
+    plans.forward = fftwf_plan_dft_r2c_1d (size, data, bins, flags);
+    plans.inverse = fftwf_plan_dft_c2r_1d (size, bins, data, flags);
+    if (!plans)
+        plans.destroy();
+    return plans;
+}
 } // namespace
 
-RealFft::RealFft (int order)
-    : size (1 << order)
+std::unique_ptr<RealFft> RealFft::create (int order)
 {
-    AlignedFloats scratch ((size_t) (2 * size), 0.0f);
-    auto* data = scratch.data();
-    auto* bins = reinterpret_cast<fftwf_complex*> (data);
+    try
+    {
+        const int size = 1 << order;
+        // Plans are made for in-place transforms on 64-byte aligned buffers,
+        // which is what every caller passes and what the wisdom was made for.
+        AlignedFloats scratch ((size_t) (2 * size), 0.0f);
 
-    const std::scoped_lock lock (plannerMutex());
-    // Measured plans are three times faster than estimated ones here; FFTW keeps
-    // the measurement as wisdom, so every later plan of the same size in this
-    // process is the same plan and rounds the same way.
-    forwardPlan = fftwf_plan_dft_r2c_1d (size, data, bins, FFTW_MEASURE);
-    inversePlan = fftwf_plan_dft_c2r_1d (size, bins, data, FFTW_MEASURE);
+        const std::scoped_lock lock (plannerMutex());
+        static const bool wisdomLoaded = importFftwWisdom();
 
-    if (forwardPlan == nullptr || inversePlan == nullptr)
-        throw std::runtime_error ("FFTW could not plan a real transform");
+        // The wisdom holds measured or patient plans, which FFTW hands out for
+        // requests of measured patience. WISDOM_ONLY gives null where it does
+        // not apply (another size, or a processor without the instructions it names).
+        bool stored = wisdomLoaded;
+        auto plans = stored ? plan (size, scratch.data(), FFTW_WISDOM_ONLY | FFTW_MEASURE) : Plans {};
+        if (!plans)
+        {
+            stored = false;
+            plans = plan (size, scratch.data(), FFTW_ESTIMATE);
+        }
+        if (!plans)
+            return nullptr;
+
+        std::unique_ptr<RealFft> fft (new (std::nothrow)
+                                          RealFft (size, plans.forward, plans.inverse, stored));
+        if (fft == nullptr)
+            plans.destroy();
+        return fft;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+}
+
+RealFft::RealFft (int n, fftwf_plan forward, fftwf_plan inverse, bool stored) noexcept
+    : size (n)
+    , forwardPlan (forward)
+    , inversePlan (inverse)
+    , storedPlans (stored)
+{
 }
 
 RealFft::~RealFft()

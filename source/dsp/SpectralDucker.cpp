@@ -17,13 +17,27 @@ float switchTarget (const std::atomic<float>* raw) noexcept
 }
 } // namespace
 
-SpectralDucker::SpectralDucker (const DuckerControls& c, const DuckerOutputs& o)
+SpectralDucker::SpectralDucker (const DuckerControls& c, const DuckerOutputs& o, TransformMaker maker)
     : controls (c)
     , outputs (o)
+    , makeTransform (std::move (maker))
 {
 }
 
-void SpectralDucker::prepare (double sampleRate)
+void SpectralDucker::prepare (double sampleRate) noexcept
+{
+    // Hosts prepare from their own code; nothing may be thrown back at them.
+    try
+    {
+        allocate (sampleRate);
+    }
+    catch (...)
+    {
+        fft.reset();
+    }
+}
+
+void SpectralDucker::allocate (double sampleRate)
 {
     sampleRateHz = sampleRate;
     const int fftOrder = orderForSampleRate (sampleRate);
@@ -32,7 +46,12 @@ void SpectralDucker::prepare (double sampleRate)
     numBins = fftSize / 2 + 1;
 
     if (fft == nullptr || fft->getSize() != fftSize)
-        fft = std::make_unique<RealFft> (fftOrder);
+    {
+        fft.reset();
+        fft = makeTransform (fftOrder);
+        if (fft == nullptr)
+            return;
+    }
 
     // Square-root periodic Hann: analysis times synthesis window is a Hann window,
     // and Hann windows N/8 apart add up to 4.

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace vexil
@@ -45,10 +46,16 @@ struct DuckerOutputs
 class SpectralDucker final
 {
 public:
-    SpectralDucker (const DuckerControls& controls, const DuckerOutputs& outputs);
+    // Makes the transform of a given order, or null when it cannot be planned.
+    using TransformMaker = std::function<std::unique_ptr<RealFft> (int order)>;
 
-    // Not real-time safe: sizes every buffer for this sample rate.
-    void prepare (double sampleRate);
+    SpectralDucker (const DuckerControls& controls, const DuckerOutputs& outputs,
+                    TransformMaker makeTransform = &RealFft::create);
+
+    // Not real-time safe: sizes every buffer for this sample rate. Should the
+    // transform or a buffer be out of reach (memory), the ducker stays
+    // unprepared, which callers treat as passing the main signal through.
+    void prepare (double sampleRate) noexcept;
 
     // Real-time safe. main: numMain channels processed in place (at most 2 are
     // used); sidechain: numSidechain channels (at most 2 are used, none is fine).
@@ -66,8 +73,11 @@ private:
     void windowInto (float* dest, const float* ring) const noexcept;
     void overlapAdd (float* ring, const float* frame) const noexcept;
 
+    void allocate (double sampleRate);
+
     DuckerControls controls;
     DuckerOutputs outputs;
+    TransformMaker makeTransform;
 
     double sampleRateHz = 48000.0;
     int fftSize = 1024, hopSize = 128, numBins = 513;

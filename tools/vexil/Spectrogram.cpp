@@ -3,6 +3,8 @@
 #include "dsp/AlignedBuffer.h"
 #include "dsp/RealFft.h"
 
+#include <new>
+
 namespace vexil::cli
 {
 TimeFrequencyMap spectrogram (const juce::AudioBuffer<float>& audio, int columns)
@@ -24,7 +26,9 @@ TimeFrequencyMap spectrogram (const juce::AudioBuffer<float>& audio, int columns
     const auto norm = (float) (2.0 / windowSum);
     const float channelScale = 1.0f / (float) audio.getNumChannels();
 
-    RealFft fft (order);
+    const auto fft = RealFft::create (order);
+    if (fft == nullptr)
+        throw std::bad_alloc();
     for (int start = -size / 2; start < length; start += hop)
     {
         std::fill (frame.begin(), frame.end(), 0.0f);
@@ -38,7 +42,7 @@ TimeFrequencyMap spectrogram (const juce::AudioBuffer<float>& audio, int columns
                 mix += audio.getSample (ch, n);
             frame[(size_t) i] = mix * channelScale * window[(size_t) i];
         }
-        fft.forward (frame.data());
+        fft->forward (frame.data());
 
         const int centre = juce::jlimit (0, length - 1, start + size / 2);
         const int column = (int) ((juce::int64) centre * columns / length);
