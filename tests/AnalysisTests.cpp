@@ -53,7 +53,7 @@ TEST (RealFft, MatchesADirectDftForwardAndBackAtBothSizes)
         fft->inverseUnscaled (data.data());
         double roundTrip = 0.0;
         for (int i = 0; i < n; ++i)
-            roundTrip = std::max (roundTrip, std::abs (data[(size_t) i] / n - x[(size_t) i]));
+            roundTrip = std::max (roundTrip, std::abs ((double) data[(size_t) i] / n - x[(size_t) i]));
         EXPECT_LT (roundTrip, 1e-5);
     }
 }

@@ -60,31 +60,29 @@ std::unique_ptr<RealFft> RealFft::create (int order)
 {
     try
     {
-        const int size = 1 << order;
+        std::unique_ptr<RealFft> fft (new RealFft (1 << order));
         // Plans are made for in-place transforms on 64-byte aligned buffers,
         // which is what every caller passes and what the wisdom was made for.
-        AlignedFloats scratch ((size_t) (2 * size), 0.0f);
+        AlignedFloats scratch ((size_t) (2 * fft->size), 0.0f);
 
-        const std::scoped_lock lock (plannerMutex());
-        static const bool wisdomLoaded = importFftwWisdom();
-
-        // The wisdom holds measured or patient plans, which FFTW hands out for
-        // requests of measured patience. WISDOM_ONLY gives null where it does
-        // not apply (another size, or a processor without the instructions it names).
-        bool stored = wisdomLoaded;
-        auto plans = stored ? plan (size, scratch.data(), FFTW_WISDOM_ONLY | FFTW_MEASURE) : Plans {};
-        if (!plans)
         {
-            stored = false;
-            plans = plan (size, scratch.data(), FFTW_ESTIMATE);
-        }
-        if (!plans)
-            return nullptr;
+            const std::scoped_lock lock (plannerMutex());
+            static const bool wisdomLoaded = importFftwWisdom();
 
-        std::unique_ptr<RealFft> fft (new (std::nothrow)
-                                          RealFft (size, plans.forward, plans.inverse, stored));
-        if (fft == nullptr)
-            plans.destroy();
+            // The wisdom holds measured or patient plans, which FFTW hands out for
+            // requests of measured patience. WISDOM_ONLY gives null where it does
+            // not apply (another size, or a processor without the instructions it names).
+            auto plans =
+                wisdomLoaded ? plan (fft->size, scratch.data(), FFTW_WISDOM_ONLY | FFTW_MEASURE) : Plans {};
+            fft->storedPlans = (bool) plans;
+            if (!plans)
+                plans = plan (fft->size, scratch.data(), FFTW_ESTIMATE);
+            fft->forwardPlan = plans.forward;
+            fft->inversePlan = plans.inverse;
+        }
+
+        if (fft->forwardPlan == nullptr)
+            return nullptr;
         return fft;
     }
     catch (const std::bad_alloc&)
@@ -93,16 +91,15 @@ std::unique_ptr<RealFft> RealFft::create (int order)
     }
 }
 
-RealFft::RealFft (int n, fftwf_plan forward, fftwf_plan inverse, bool stored) noexcept
+RealFft::RealFft (int n) noexcept
     : size (n)
-    , forwardPlan (forward)
-    , inversePlan (inverse)
-    , storedPlans (stored)
 {
 }
 
 RealFft::~RealFft()
 {
+    if (forwardPlan == nullptr)
+        return;
     const std::scoped_lock lock (plannerMutex());
     fftwf_destroy_plan (forwardPlan);
     fftwf_destroy_plan (inversePlan);

@@ -39,11 +39,11 @@ public:
     void inverseUnscaled (float* data) const noexcept;
 
 private:
-    RealFft (int size, fftwf_plan forward, fftwf_plan inverse, bool storedPlans) noexcept;
+    explicit RealFft (int size) noexcept;
 
     int size;
-    fftwf_plan forwardPlan;
-    fftwf_plan inversePlan;
-    bool storedPlans;
+    fftwf_plan forwardPlan = nullptr; // both or neither
+    fftwf_plan inversePlan = nullptr;
+    bool storedPlans = false;
 };
 } // namespace vexil
