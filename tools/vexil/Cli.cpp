@@ -94,7 +94,7 @@ Arguments parse (const juce::StringArray& args, int from)
             a.quiet = true;
         else if (arg == "--list")
             a.jobList = valueAfter (i);
-        else if (arg == "--jobs" || arg == "-j")
+        else if (arg == "--jobs")
             a.jobs = jobCount (valueAfter (i));
         else if (arg.startsWith ("-") && arg.length() > 1)
             throw CliError (("unknown option " + arg + " (see 'vexil --help')").toStdString());
