@@ -3,12 +3,20 @@
 #include "AudioFiles.h"
 #include "CliError.h"
 
+#include <mutex>
+
 namespace vexil::cli
 {
 OutputFile::OutputFile (const juce::File& targetFile, double sampleRate, int numChannels, int bitsPerSample)
     : target (targetFile)
-    , temp (targetFile)
 {
+    {
+        // JUCE names it with its shared random generator, which is not safe across job threads
+        static std::mutex naming;
+        const std::scoped_lock lock (naming);
+        temp.emplace (target);
+    }
+
     auto* format = audioFormats().findFormatForFileExtension (target.getFileExtension());
     if (format == nullptr)
         throw CliError (
@@ -19,7 +27,7 @@ OutputFile::OutputFile (const juce::File& targetFile, double sampleRate, int num
         bitsPerSample = depths.contains (24) ? 24 : depths.getLast();
 
     target.getParentDirectory().createDirectory(); // a job list may name folders still to be made
-    auto stream = temp.getFile().createOutputStream();
+    auto stream = temp->getFile().createOutputStream();
     if (stream == nullptr)
         throw CliError (("cannot write " + target.getFullPathName()).toStdString());
 
@@ -48,7 +56,7 @@ void OutputFile::write (const juce::AudioBuffer<float>& block, int startSample, 
 void OutputFile::commit()
 {
     writer.reset(); // completes the header
-    if (!temp.overwriteTargetFileWithTemporary())
+    if (!temp->overwriteTargetFileWithTemporary())
         throw CliError (("cannot replace " + target.getFullPathName()).toStdString());
 }
 } // namespace vexil::cli

@@ -4,6 +4,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <optional>
+
 namespace vexil::cli
 {
 // An audio file in the format its extension names, written block by block
@@ -22,7 +24,7 @@ public:
 
 private:
     juce::File target;
-    juce::TemporaryFile temp;
+    std::optional<juce::TemporaryFile> temp;
     std::unique_ptr<juce::AudioFormatWriter> writer; // closed before temp goes
 };
 } // namespace vexil::cli
