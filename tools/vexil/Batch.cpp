@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -38,19 +39,25 @@ struct Board
 // Two jobs writing one file, or one writing what another reads, would race.
 void checkJobsApart (const std::vector<JobFiles>& jobs)
 {
+    std::map<juce::String, size_t> writers, readers; // path to the first job that uses it so
     for (size_t i = 0; i < jobs.size(); ++i)
-        for (size_t j = 0; j < jobs.size(); ++j)
-        {
-            const auto& out = jobs[i].out;
-            if (i < j && out == jobs[j].out)
-                throw CliError (("jobs " + juce::String (i + 1) + " and " + juce::String (j + 1) +
-                                 " both write " + out.getFullPathName())
-                                    .toStdString());
-            if (i != j && (out == jobs[j].main || out == jobs[j].sidechain))
-                throw CliError (("job " + juce::String (i + 1) + " writes " + out.getFullPathName() +
-                                 ", which job " + juce::String (j + 1) + " reads")
-                                    .toStdString());
-        }
+    {
+        readers.emplace (jobs[i].main.getFullPathName(), i);
+        readers.emplace (jobs[i].sidechain.getFullPathName(), i);
+    }
+    for (size_t i = 0; i < jobs.size(); ++i)
+    {
+        const auto out = jobs[i].out.getFullPathName();
+        if (const auto [first, isNew] = writers.emplace (out, i); !isNew)
+            throw CliError (("jobs " + juce::String (first->second + 1) + " and " + juce::String (i + 1) +
+                             " both write " + out)
+                                .toStdString());
+        // a job that would write over its own input fails on its own
+        if (const auto reader = readers.find (out); reader != readers.end() && reader->second != i)
+            throw CliError (("job " + juce::String (i + 1) + " writes " + out + ", which job " +
+                             juce::String (reader->second + 1) + " reads")
+                                .toStdString());
+    }
 }
 
 juce::String progressLine (const Board::Running& job)
