@@ -4,8 +4,11 @@
 #include "ProcessorRig.h"
 
 #include <gtest/gtest.h>
+#include <soxr.h>
 
+#include <csignal>
 #include <sstream>
+#include <thread>
 
 namespace
 {
@@ -65,47 +68,96 @@ struct Workspace
     ProcessorRig::Signal main, sidechain;
 };
 
-TEST (Render, OutputLinesUpWithMainOrKeepsTheHostsLatency)
+// The whole sidechain converted at once, as the renderer did before it streamed.
+ProcessorRig::Signal resampledAtOnce (const ProcessorRig::Signal& input, double fromRate, double toRate)
 {
-    Workspace ws;
-    const juce::StringArray settings { "--set", "amt=9", "--set", "thr=-60", "--set", "relauto=Off" };
-
-    // what a host would get: the processor with the same settings, blocks of 512
-    ProcessorRig rig (2, 1);
-    rig.set ("amt", 9);
-    rig.set ("thr", -60);
-    rig.set ("relauto", 0);
-    auto padded = ws.main;
-    auto paddedSc = ws.sidechain;
-    for (auto* s : { &padded, &paddedSc })
-        for (auto& ch : *s)
-            ch.resize (ch.size() + 1024, 0.0f);
-    const auto host = rig.run (padded, paddedSc);
-
-    for (bool keep : { false, true })
+    const auto inLength = input[0].size();
+    const auto outLength = (size_t) std::ceil ((double) inLength * toRate / fromRate);
+    const auto io = soxr_io_spec (SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    const auto quality = soxr_quality_spec (SOXR_VHQ, 0);
+    ProcessorRig::Signal output;
+    for (const auto& channel : input)
     {
+        std::vector<float> out (outLength, 0.0f);
+        size_t done = 0;
+        EXPECT_EQ (soxr_oneshot (fromRate, toRate, 1, channel.data(), inLength, nullptr, out.data(),
+                                 outLength, &done, &io, &quality, nullptr),
+                   nullptr);
+        output.push_back (out);
+    }
+    return output;
+}
+
+TEST (Render, StreamedOutputIsWhatTheProcessorGivesOverTheWholeFile)
+{
+    // long enough for hundreds of blocks and many chunks of file reading and resampling
+    constexpr int length = 200003;
+    Workspace ws;
+    ws.main = noiseSignal (2, length, 0.3f, 11);
+    ws.write ("long.wav", ws.main, 48000);
+    ws.write ("voice441.wav", noiseSignal (2, 150001, 0.5f, 21), 44100);
+    ws.write ("voice48.wav", { noise (170000, 0.5f, 31) }, 48000);
+
+    struct Case
+    {
+        const char* sidechain;
+        double rate;
+        int channels;
+        bool keepLatency, plot;
+    };
+    const Case cases[] = {
+        { "voice48.wav", 48000, 1, false, false },
+        { "voice48.wav", 48000, 1, true, true },
+        { "voice441.wav", 44100, 2, false, true },
+        { "voice441.wav", 44100, 2, true, false },
+    };
+    for (const auto& c : cases)
+    {
+        const auto what = juce::String (c.sidechain) + (c.keepLatency ? " raw" : " aligned");
         juce::StringArray args { "render",
-                                 ws.path ("main.wav"),
-                                 ws.path ("side.wav"),
+                                 ws.path ("long.wav"),
+                                 ws.path (c.sidechain),
                                  "-o",
                                  ws.path ("out.wav"),
                                  "--float",
                                  "--force",
-                                 "--quiet" };
-        args.addArray (settings);
-        if (keep)
+                                 "--quiet",
+                                 "--set",
+                                 "amt=9",
+                                 "--set",
+                                 "thr=-60" };
+        if (c.keepLatency)
             args.add ("--keep-latency");
+        if (c.plot)
+            args.addArray ({ "--plot", ws.path ("out.png"), "--force" });
         const auto run = vexil (args);
-        ASSERT_EQ (run.code, 0) << run.err;
+        ASSERT_EQ (run.code, 0) << what << ": " << run.err;
+
+        // what a host would get: the whole sidechain at main's rate, blocks of 512, the tail flushed
+        ProcessorRig rig (2, c.channels);
+        rig.set ("amt", 9);
+        rig.set ("thr", -60);
+        auto sidechain = vexil::cli::readAudioFile (ws.file (c.sidechain), "sidechain");
+        ProcessorRig::Signal sc;
+        for (int ch = 0; ch < c.channels; ++ch)
+            sc.emplace_back (sidechain.samples.getReadPointer (ch),
+                             sidechain.samples.getReadPointer (ch) + sidechain.samples.getNumSamples());
+        if (!juce::exactlyEqual (c.rate, 48000.0))
+            sc = resampledAtOnce (sc, c.rate, 48000);
+        auto padded = ws.main;
+        for (auto* s : { &padded, &sc })
+            for (auto& ch : *s)
+                ch.resize ((size_t) length + 1024, 0.0f);
+        const auto host = rig.run (padded, sc);
 
         const auto out = vexil::cli::readAudioFile (ws.file ("out.wav"), "out");
-        ASSERT_EQ (out.samples.getNumSamples(), 30000);
-        ASSERT_EQ (out.samples.getNumChannels(), 2);
-        const int shift = keep ? 0 : 1024;
+        ASSERT_EQ (out.samples.getNumSamples(), length) << what;
+        ASSERT_EQ (out.samples.getNumChannels(), 2) << what;
+        const int shift = c.keepLatency ? 0 : 1024;
         for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 30000; ++i)
+            for (int i = 0; i < length; ++i)
                 ASSERT_EQ (out.samples.getSample (ch, i), host[(size_t) ch][(size_t) (i + shift)])
-                    << (keep ? "raw" : "aligned") << " ch " << ch << " sample " << i;
+                    << what << " ch " << ch << " sample " << i;
     }
 }
 
@@ -143,6 +195,8 @@ TEST (Render, ProblemsGiveOneLineAnExitCodeAndNoFile)
     ws.write ("three.wav", { noise (100, 0.1f, 1), noise (100, 0.1f, 2), noise (100, 0.1f, 3) }, 48000);
     ws.file ("state.xml").replaceWithText ("<OtherPlugin/>");
     ws.file ("damaged.xml").replaceWithText (R"(<ZKVexil><PARAM id="amt" value="nan"/></ZKVexil>)");
+    ws.file ("jobs.txt").replaceWithText ("main.wav side.wav a.wav\n# a comment\nmain.wav side.wav\n");
+    ws.file ("good.txt").replaceWithText ("main.wav side.wav a.wav\n");
     const auto mainBefore = ws.file ("main.wav").loadFileAsString();
     const auto listBefore = ws.names();
 
@@ -179,6 +233,25 @@ TEST (Render, ProblemsGiveOneLineAnExitCodeAndNoFile)
           { "render", ws.path ("main.wav"), ws.path ("side.wav") },
           "render needs MAIN SIDECHAIN -o OUT" },
         { "unknown command", { "mix" }, "unknown command 'mix'" },
+        { "short line in a job list",
+          { "render", "--list", ws.path ("jobs.txt") },
+          "jobs.txt line 3: expected MAIN" },
+        { "missing job list", { "render", "--list", ws.path ("none.txt") }, "none.txt does not exist" },
+        { "two jobs, one output",
+          { "render", ws.path ("main.wav"), ws.path ("side.wav"), ws.path ("main.wav"), ws.path ("side.wav"),
+            "-o", ws.path ("outs") },
+          "jobs 1 and 2 both write" },
+        { "no threads", render ("main.wav", "out.wav", { "--jobs", "0" }), "--jobs needs a whole number" },
+        { "a picture of several jobs",
+          render ("main.wav", "out.wav", { "--list", ws.path ("good.txt"), "--plot", ws.path ("p.png") }),
+          "--plot draws one job" },
+        { "a job list and -o",
+          { "render", "--list", ws.path ("good.txt"), "-o", ws.path ("outs") },
+          "-o names the output of MAIN SIDECHAIN pairs" },
+        { "pairs into a file",
+          { "render", ws.path ("main.wav"), ws.path ("side.wav"), ws.path ("three.wav"), ws.path ("side.wav"),
+            "-o", ws.path ("jobs.txt") },
+          "-o names a folder" },
     };
 
     for (const auto& c : cases)
@@ -194,6 +267,89 @@ TEST (Render, ProblemsGiveOneLineAnExitCodeAndNoFile)
     const auto forced = vexil (render ("main.wav", "three.wav", { "--force", "--quiet" }));
     EXPECT_EQ (forced.code, 0) << forced.err;
     EXPECT_EQ (vexil::cli::readAudioFile (ws.file ("three.wav"), "out").samples.getNumChannels(), 2);
+}
+
+TEST (Render, BatchRunsEveryJobAsItWouldRunAloneAndOneFailureStopsNoOther)
+{
+    Workspace ws;
+    ws.write ("main2.wav", { noise (40000, 0.3f, 5) }, 44100); // mono, and its sidechain needs resampling
+    ws.file ("jobs.txt")
+        .replaceWithText ("# the second episode, and one whose main is missing\n\"" + ws.path ("main2.wav") +
+                          "\" " + ws.path ("side.wav") + " '" + ws.path ("outs/two ducked.flac") + "'\n\n" +
+                          ws.path ("missing.wav") + " " + ws.path ("side.wav") + " " +
+                          ws.path ("outs/three.wav") + "\n");
+
+    const auto run = vexil ({ "render", ws.path ("main.wav"), ws.path ("side.wav"), ws.path ("main2.wav"),
+                              ws.path ("side.wav"), "-o", ws.path ("outs"), "--list", ws.path ("jobs.txt"),
+                              "--jobs", "2", "--set", "amt=9" });
+    EXPECT_EQ (run.code, 1) << run.err;
+    EXPECT_NE (
+        run.err.find ("three.wav: main file " + ws.path ("missing.wav").toStdString() + " does not exist"),
+        std::string::npos)
+        << run.err;
+    EXPECT_NE (run.out.find ("rendered 3 of 4 jobs"), std::string::npos) << run.out << run.err;
+    EXPECT_NE (run.out.find ("; 1 failed"), std::string::npos) << run.out;
+
+    juce::StringArray written;
+    for (const auto& f : ws.file ("outs").findChildFiles (juce::File::findFiles, false))
+        written.add (f.getFileName());
+    written.sort (false);
+    EXPECT_EQ (written,
+               juce::StringArray ({ "main.wav", "main2.wav", "two ducked.flac" })); // nothing partial
+
+    const std::pair<const char*, const char*> jobs[] = { { "main.wav", "outs/main.wav" },
+                                                         { "main2.wav", "outs/main2.wav" },
+                                                         { "main2.wav", "outs/two ducked.flac" } };
+    for (auto [main, out] : jobs)
+    {
+        const auto alone = juce::String ("alone") + ws.file (out).getFileExtension();
+        const auto single = vexil ({ "render", ws.path (main), ws.path ("side.wav"), "-o",
+                                     ws.path (alone.toRawUTF8()), "--set", "amt=9", "--quiet", "--force" });
+        ASSERT_EQ (single.code, 0) << single.err;
+        const auto a = vexil::cli::readAudioFile (ws.file (out), "batch");
+        const auto b = vexil::cli::readAudioFile (ws.file (alone.toRawUTF8()), "alone");
+        ASSERT_EQ (a.samples.getNumSamples(), b.samples.getNumSamples()) << out;
+        ASSERT_EQ (a.samples.getNumChannels(), b.samples.getNumChannels()) << out;
+        EXPECT_EQ (a.bitsPerSample, b.bitsPerSample) << out;
+        for (int ch = 0; ch < a.samples.getNumChannels(); ++ch)
+            EXPECT_TRUE (std::equal (a.samples.getReadPointer (ch),
+                                     a.samples.getReadPointer (ch) + a.samples.getNumSamples(),
+                                     b.samples.getReadPointer (ch)))
+                << out << " ch " << ch;
+    }
+}
+
+TEST (Render, InterruptionStopsEveryJobAndLeavesNoFileBehind)
+{
+    Workspace ws;
+    ws.write ("long.wav", noiseSignal (2, 48000 * 60, 0.3f, 3), 48000);
+    ws.file ("jobs.txt")
+        .replaceWithText (ws.path ("long.wav") + " " + ws.path ("side.wav") + " " + ws.path ("one.wav") +
+                          "\n" + ws.path ("long.wav") + " " + ws.path ("side.wav") + " " +
+                          ws.path ("two.wav") + "\n");
+    const juce::StringArray single {
+        "render", ws.path ("long.wav"), ws.path ("side.wav"), "-o", ws.path ("out.wav"),
+        "--plot", ws.path ("out.png")
+    };
+    const juce::StringArray batch { "render", "--list", ws.path ("jobs.txt"), "--jobs", "2" };
+
+    std::signal (SIGINT, SIG_IGN); // a signal that came too late must not end the test
+    for (const auto* args : { &single, &batch })
+    {
+        const auto before = ws.names();
+        CliRun run {};
+        std::thread renderer ([&] { run = vexil (*args); });
+        const auto rendering = [&] { return ws.names().joinIntoString (" ").contains ("_temp"); };
+        for (int waited = 0; !rendering() && waited < 20000; ++waited)
+            juce::Thread::sleep (1);
+        std::raise (SIGINT); // as Ctrl-C does
+        renderer.join();
+
+        EXPECT_EQ (run.code, 130) << run.err;
+        EXPECT_NE (run.err.find ("interrupted"), std::string::npos) << run.err;
+        EXPECT_EQ (ws.names(), before) << (args == &single ? "single" : "batch"); // no output, no temporary
+    }
+    std::signal (SIGINT, SIG_DFL);
 }
 
 TEST (Render, WarnsWhenTheOutputClipsUnlessWrittenAsFloat)

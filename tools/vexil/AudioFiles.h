@@ -4,6 +4,9 @@
 
 namespace vexil::cli
 {
+// WAV (read and written as RF64 beyond 4 GB), AIFF and FLAC.
+juce::AudioFormatManager& audioFormats();
+
 struct AudioData
 {
     juce::AudioBuffer<float> samples;
@@ -11,11 +14,10 @@ struct AudioData
     int bitsPerSample = 24;
 };
 
-// Reads WAV, AIFF or FLAC; throws CliError naming the file on any problem.
+// Reads a whole file; throws CliError naming the file on any problem.
 AudioData readAudioFile (const juce::File& file, const char* role);
 
-// Writes in the format OUT's extension names, through a temporary file that
-// replaces OUT only when complete, so a failure leaves nothing behind.
+// Writes a whole buffer through an OutputFile.
 void writeAudioFile (const juce::File& out, const juce::AudioBuffer<float>& samples, double sampleRate,
                      int bitsPerSample);
 } // namespace vexil::cli

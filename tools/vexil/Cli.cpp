@@ -1,16 +1,18 @@
 #include "Cli.h"
 
 #include "AudioFiles.h"
+#include "Batch.h"
+#include "BufferSource.h"
 #include "CliError.h"
 #include "DemoMaterial.h"
-#include "OfflineRenderer.h"
+#include "Interruption.h"
+#include "JobList.h"
+#include "OutputFile.h"
 #include "ParameterArgs.h"
-#include "Plot.h"
 #include "ProgressBar.h"
-#include "Resampler.h"
-#include "Spectrogram.h"
-#include "VexilProcessor.h"
-#include "dsp/BandMask.h"
+#include "RenderJob.h"
+
+#include <thread>
 
 #include <unistd.h>
 
@@ -20,6 +22,8 @@ namespace
 {
 constexpr const char* usage = R"(usage:
   vexil render MAIN SIDECHAIN -o OUT [options]   duck MAIN where SIDECHAIN is loud
+  vexil render MAIN SIDECHAIN [MAIN SIDECHAIN ...] -o DIR [options]
+  vexil render --list JOBS [options]             several jobs at once, on every core
   vexil demo [DIR] [--plot PNG] [--quiet]        render built-in material into DIR (default ./vexil-demo)
   vexil info                                     list the parameters
   vexil --help
@@ -27,24 +31,37 @@ constexpr const char* usage = R"(usage:
 render options:
   --set id=value    set a parameter in its own units (repeatable), e.g. --set amt=9 --set relauto=Off
   --state FILE      start from a state saved by a host, or an XML file of the ZKVexil tree
-  --plot PNG        also draw spectrograms and the reduction into PNG
+  --plot PNG        also draw spectrograms and the reduction into PNG (one job only)
   --keep-latency    write the raw output, delayed by the plug-in's latency, as a host would
   --float           write 32-bit float instead of MAIN's bit depth
   --force           overwrite OUT if it exists
-  --quiet           no progress bar or summary
+  --quiet           no progress or summary
+  --list FILE       also run the jobs in FILE, one "MAIN SIDECHAIN OUT" per line
+  --jobs N          run N jobs at once (default: one per core)
 
-MAIN and SIDECHAIN are mono or stereo WAV, AIFF or FLAC; a sidechain at another
-sample rate is resampled, and is silent past its end. OUT's extension picks its format.
+MAIN and SIDECHAIN are mono or stereo WAV, AIFF or FLAC of any length; a sidechain
+at another sample rate is resampled, and is silent past its end. OUT's extension
+picks its format; when OUT is a folder (always with several pairs) each output
+takes its MAIN's name. A failing job does not stop the others; the exit status is
+0 only if every job succeeded.
 )";
-
-constexpr int columnsForPlot = 1000;
 
 struct Arguments
 {
     juce::StringArray positional, settings;
     juce::String out, state, plot;
     bool keepLatency = false, asFloat = false, force = false, quiet = false;
+    juce::String jobList;
+    int jobs = 0; // 0: one per core
 };
+
+int jobCount (const juce::String& text)
+{
+    const auto t = text.trim();
+    if (!t.containsOnly ("0123456789") || t.isEmpty() || t.getIntValue() < 1)
+        throw CliError (("--jobs needs a whole number of at least 1, not '" + text + "'").toStdString());
+    return t.getIntValue();
+}
 
 Arguments parse (const juce::StringArray& args, int from)
 {
@@ -75,6 +92,10 @@ Arguments parse (const juce::StringArray& args, int from)
             a.force = true;
         else if (arg == "--quiet" || arg == "-q")
             a.quiet = true;
+        else if (arg == "--list")
+            a.jobList = valueAfter (i);
+        else if (arg == "--jobs")
+            a.jobs = jobCount (valueAfter (i));
         else if (arg.startsWith ("-") && arg.length() > 1)
             throw CliError (("unknown option " + arg + " (see 'vexil --help')").toStdString());
         else
@@ -88,119 +109,95 @@ juce::File fileFor (const juce::String& path)
     return juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
 
-bool sameFile (const juce::File& a, const juce::File& b)
-{
-    return a == b || (a.exists() && b.exists() && a.getLinkedTarget() == b.getLinkedTarget());
-}
-
-// Refuses to write over an input, and over an existing file unless forced.
-void checkTarget (const juce::File& target, const std::vector<juce::File>& inputs, bool force)
-{
-    for (const auto& input : inputs)
-        if (sameFile (target, input))
-            throw CliError (
-                ("output " + target.getFullPathName() + " is one of the inputs; choose another name")
-                    .toStdString());
-    if (target.exists() && !force)
-        throw CliError ((target.getFullPathName() + " exists; add --force to overwrite it").toStdString());
-    if (target.isDirectory())
-        throw CliError ((target.getFullPathName() + " is a folder").toStdString());
-}
-
 bool stderrIsTerminal()
 {
     return isatty (STDERR_FILENO) != 0;
 }
 
-float peakOf (const juce::AudioBuffer<float>& b)
+// The parameters every job starts from.
+void configure (VexilProcessor& processor, const Arguments& a)
 {
-    float peak = 0.0f;
-    for (int ch = 0; ch < b.getNumChannels(); ++ch)
-        peak = std::max (peak, b.getMagnitude (ch, 0, b.getNumSamples()));
-    return peak;
-}
-
-float raw (VexilProcessor& p, const char* id)
-{
-    return p.apvts.getRawParameterValue (id)->load();
-}
-
-PlotData plotDataFor (VexilProcessor& processor, const juce::AudioBuffer<float>& main,
-                      const RenderResult& result, double rate, const juce::String& title)
-{
-    PlotData data;
-    data.input = spectrogram (main, columnsForPlot);
-    data.output = spectrogram (result.output, columnsForPlot);
-    data.reduction = result.reduction;
-    data.sampleRate = rate;
-    data.seconds = main.getNumSamples() / rate;
-    data.bandLo = raw (processor, "lo");
-    data.bandHi = BandMask::effectiveUpperEdge (data.bandLo, raw (processor, "hi"));
-    data.maxReductionDb = std::max (1.0f, raw (processor, "amt"));
-    data.title = title;
-    return data;
-}
-
-RenderResult render (VexilProcessor& processor, const AudioData& main, const AudioData& sidechain,
-                     bool keepLatency, bool wantMap, bool quiet)
-{
-    const auto resampled = resample (sidechain.samples, sidechain.sampleRate, main.sampleRate);
-    const double seconds = main.samples.getNumSamples() / main.sampleRate;
-    ProgressBar bar (std::cerr, !quiet && seconds > 5.0 && stderrIsTerminal());
-
-    RenderOptions options;
-    options.keepLatency = keepLatency;
-    options.mapColumns = wantMap ? columnsForPlot : 0;
-    options.progress = [&bar] (double fraction) { bar.update (fraction); };
-    return renderOffline (processor, main.samples, resampled, main.sampleRate, options);
-}
-
-void warnIfClipping (const juce::AudioBuffer<float>& out, bool asFloat, std::ostream& err)
-{
-    const float peak = peakOf (out);
-    if (peak > 1.0f)
-        err << "warning: the output peaks at +" << juce::String (juce::Decibels::gainToDecibels (peak), 1)
-            << " dBFS" << (asFloat ? "" : " and clips; lower 'out' or write --float") << "\n";
-}
-
-int runRender (const Arguments& a, std::ostream& out, std::ostream& err)
-{
-    if (a.positional.size() != 2 || a.out.isEmpty())
-        throw CliError ("render needs MAIN SIDECHAIN -o OUT (see 'vexil --help')");
-
-    const auto mainFile = fileFor (a.positional[0]), sidechainFile = fileFor (a.positional[1]);
-    const auto outFile = fileFor (a.out);
-    std::vector<juce::File> inputs { mainFile, sidechainFile };
-    if (a.state.isNotEmpty())
-        inputs.push_back (fileFor (a.state));
-    checkTarget (outFile, inputs, a.force);
-    if (a.plot.isNotEmpty())
-    {
-        inputs.push_back (outFile);
-        checkTarget (fileFor (a.plot), inputs, a.force);
-    }
-
-    VexilProcessor processor;
     if (a.state.isNotEmpty())
         applyStateFile (processor, fileFor (a.state));
     for (const auto& setting : a.settings)
         applySetting (processor.apvts, setting);
+}
 
-    const auto main = readAudioFile (mainFile, "main");
-    const auto sidechain = readAudioFile (sidechainFile, "sidechain");
-    const auto result = render (processor, main, sidechain, a.keepLatency, a.plot.isNotEmpty(), a.quiet);
+// The pairs on the command line, then the job list's.
+std::vector<JobFiles> jobsFor (const Arguments& a)
+{
+    if (a.positional.size() % 2 != 0 || (a.positional.isEmpty() && a.jobList.isEmpty()) ||
+        (a.positional.size() >= 2 && a.out.isEmpty()))
+        throw CliError ("render needs MAIN SIDECHAIN -o OUT (see 'vexil --help')");
+    if (a.positional.isEmpty() && a.out.isNotEmpty())
+        throw CliError ("-o names the output of MAIN SIDECHAIN pairs; a job list names its own");
 
-    warnIfClipping (result.output, a.asFloat, err);
-    writeAudioFile (outFile, result.output, main.sampleRate, a.asFloat ? 32 : main.bitsPerSample);
+    std::vector<JobFiles> jobs;
+    if (a.positional.size() >= 2)
+    {
+        const auto out = fileFor (a.out);
+        const bool intoFolder = a.positional.size() > 2 || out.isDirectory();
+        if (intoFolder && out.existsAsFile())
+            throw CliError (("with several pairs, -o names a folder, not the file " + out.getFullPathName())
+                                .toStdString());
+        for (int i = 0; i < a.positional.size(); i += 2)
+        {
+            const auto main = fileFor (a.positional[i]);
+            jobs.push_back ({ main,
+                              fileFor (a.positional[i + 1]),
+                              intoFolder ? out.getChildFile (main.getFileName()) : out,
+                              {} });
+        }
+    }
+    if (a.jobList.isNotEmpty())
+    {
+        const auto listed = readJobList (fileFor (a.jobList));
+        jobs.insert (jobs.end(), listed.begin(), listed.end());
+    }
+    return jobs;
+}
+
+int runRender (const Arguments& a, std::ostream& out, std::ostream& err)
+{
+    auto jobs = jobsFor (a);
+    JobSettings settings;
+    settings.configure = [&a] (VexilProcessor& processor) { configure (processor, a); };
+    if (a.state.isNotEmpty())
+        settings.otherInputs.push_back (fileFor (a.state));
+    settings.keepLatency = a.keepLatency;
+    settings.asFloat = a.asFloat;
+    settings.force = a.force;
+
+    if (jobs.size() > 1 || a.jobList.isNotEmpty())
+    {
+        if (a.plot.isNotEmpty())
+            throw CliError ("--plot draws one job; render several jobs without it");
+        VexilProcessor check; // a bad setting is one error, not one per job
+        configure (check, a);
+        BatchOptions options;
+        options.threads = a.jobs > 0 ? a.jobs : (int) std::max (1u, std::thread::hardware_concurrency());
+        options.quiet = a.quiet;
+        options.showProgress = !a.quiet && stderrIsTerminal();
+        return runBatch (jobs, settings, options, out, err);
+    }
+
+    auto& files = jobs.front();
     if (a.plot.isNotEmpty())
-        writePlot (plotDataFor (processor, main.samples, result, main.sampleRate,
-                                "ZK Vexil: " + mainFile.getFileName() + " ducked under " +
-                                    sidechainFile.getFileName()),
-                   fileFor (a.plot));
+        files.plot = fileFor (a.plot);
+    RenderJob job (files, settings);
+    ProgressBar bar (std::cerr, !a.quiet && job.getSeconds() > 5.0 && stderrIsTerminal());
+    const auto warning = job.run (
+        [&bar] (double fraction)
+        {
+            throwIfInterrupted();
+            bar.update (fraction);
+        });
+    if (warning.isNotEmpty())
+        err << "warning: " << warning << "\n";
 
     if (!a.quiet)
-        out << "wrote " << outFile.getFullPathName()
-            << (a.plot.isNotEmpty() ? " and " + fileFor (a.plot).getFullPathName() : "") << "\n";
+        out << "wrote " << files.out.getFullPathName()
+            << (a.plot.isNotEmpty() ? " and " + files.plot.getFullPathName() : "") << "\n";
     return 0;
 }
 
@@ -288,17 +285,31 @@ int runDemo (const Arguments& a, std::ostream& out, std::ostream& err)
     for (const auto* setting : { "amt=9", "thr=-50", "lo=200", "hi=8000" })
         applySetting (processor.apvts, setting);
 
-    const AudioData music { demo.music, DemoMaterial::sampleRate, 24 };
-    const AudioData voice { demo.voice, DemoMaterial::sampleRate, 24 };
-    const auto result = render (processor, music, voice, false, true, a.quiet);
-    warnIfClipping (result.output, false, err);
-
     writeAudioFile (dir.getChildFile ("music.wav"), demo.music, DemoMaterial::sampleRate, 24);
     writeAudioFile (dir.getChildFile ("voice.wav"), demo.voice, DemoMaterial::sampleRate, 24);
-    writeAudioFile (dir.getChildFile ("music-ducked.wav"), result.output, DemoMaterial::sampleRate, 24);
-    const double seconds = demo.music.getNumSamples() / DemoMaterial::sampleRate;
+
+    const auto length = demo.music.getNumSamples();
+    const double seconds = length / DemoMaterial::sampleRate;
+    BufferSource music (demo.music), voice (demo.voice);
+    OutputFile ducked (dir.getChildFile ("music-ducked.wav"), DemoMaterial::sampleRate,
+                       demo.music.getNumChannels(), 24);
+    ProgressBar bar (std::cerr, !a.quiet && seconds > 5.0 && stderrIsTerminal());
+    RenderOptions options;
+    options.mapColumns = plotColumns;
+    options.progress = [&bar] (double fraction)
+    {
+        throwIfInterrupted();
+        bar.update (fraction);
+    };
+    const auto result =
+        renderOffline (processor, music, voice, length, DemoMaterial::sampleRate, ducked, options);
+    ducked.commit();
+    if (result.peak > 1.0f)
+        err << "warning: the output peaks at +"
+            << juce::String (juce::Decibels::gainToDecibels (result.peak), 1) << " dBFS and clips\n";
+
     const auto data =
-        plotDataFor (processor, demo.music, result, DemoMaterial::sampleRate,
+        plotDataFor (processor, result, DemoMaterial::sampleRate, seconds,
                      "ZK Vexil demo: music ducked under a voice (amount 9 dB, band 200 to 8000 Hz)");
     writePlot (data, plotFile);
 
@@ -326,6 +337,7 @@ int runCli (const juce::StringArray& args, std::ostream& out, std::ostream& err)
         return 0;
     }
 
+    const InterruptionGuard interruptions;
     try
     {
         if (command == "info")
@@ -344,6 +356,11 @@ int runCli (const juce::StringArray& args, std::ostream& out, std::ostream& err)
     {
         err << "vexil: " << e.what() << "\n";
         return 1;
+    }
+    catch (const Interrupted& e)
+    {
+        err << "vexil: interrupted; no output left half written\n";
+        return 128 + e.signal;
     }
 }
 } // namespace vexil::cli

@@ -1,7 +1,10 @@
 #include "OfflineRenderer.h"
 
 #include "CliError.h"
+#include "Spectrogram.h"
 #include "VexilProcessor.h"
+
+#include <optional>
 
 namespace vexil::cli
 {
@@ -13,8 +16,8 @@ juce::AudioChannelSet setFor (int channels)
 }
 } // namespace
 
-RenderResult renderOffline (VexilProcessor& processor, const juce::AudioBuffer<float>& main,
-                            const juce::AudioBuffer<float>& sidechain, double sampleRate,
+RenderResult renderOffline (VexilProcessor& processor, SampleSource& main, SampleSource& sidechain,
+                            juce::int64 length, double sampleRate, SampleSink& out,
                             const RenderOptions& options)
 {
     const int mainCh = main.getNumChannels(), scCh = sidechain.getNumChannels();
@@ -31,57 +34,64 @@ RenderResult renderOffline (VexilProcessor& processor, const juce::AudioBuffer<f
 
     RenderResult result;
     result.latency = processor.getLatencySamples();
-    const int length = main.getNumSamples();
     const int skip = options.keepLatency ? 0 : result.latency;
-    const int total = length + skip; // flush the tail so the aligned output is complete
-    result.output.setSize (mainCh, length);
+    const auto total = length + skip; // flush the tail so the aligned output is complete
 
     const auto view = processor.getPublishedSpectrum().view();
+    std::optional<Spectrogram> inputSpectrum, outputSpectrum;
     if (options.mapColumns > 0)
+    {
         result.reduction = TimeFrequencyMap (options.mapColumns, view.numBins, 0.0f);
+        inputSpectrum.emplace (mainCh, length, options.mapColumns);
+        outputSpectrum.emplace (mainCh, length, options.mapColumns);
+    }
 
     juce::AudioBuffer<float> block (mainCh + scCh, options.blockSize);
     juce::MidiBuffer midi;
-    for (int start = 0; start < total; start += options.blockSize)
+    for (juce::int64 start = 0; start < total; start += options.blockSize)
     {
-        const int n = std::min (options.blockSize, total - start);
+        const auto n = (int) std::min ((juce::int64) options.blockSize, total - start);
         block.setSize (mainCh + scCh, n, false, false, true);
         block.clear();
-        const int mainAvailable = juce::jlimit (0, n, length - start);
-        const int scAvailable = juce::jlimit (0, n, sidechain.getNumSamples() - start);
-        for (int ch = 0; ch < mainCh; ++ch)
-            if (mainAvailable > 0)
-                block.copyFrom (ch, 0, main, ch, start, mainAvailable);
-        for (int ch = 0; ch < scCh; ++ch)
-            if (scAvailable > 0)
-                block.copyFrom (mainCh + ch, 0, sidechain, ch, start, scAvailable);
+        const auto mainAvailable = (int) juce::jlimit ((juce::int64) 0, (juce::int64) n, length - start);
+        main.read (block, 0, mainAvailable);
+        sidechain.read (block, mainCh, n);
+        if (inputSpectrum)
+            inputSpectrum->add (block, 0, mainAvailable);
 
         processor.processBlock (block, midi);
 
         // output sample i of the block is input sample start + i - skip
-        const int from = std::max (0, skip - start);
-        for (int i = from; i < n; ++i)
+        const auto from = (int) std::clamp (skip - start, (juce::int64) 0, (juce::int64) n);
+        const auto count =
+            (int) juce::jlimit ((juce::int64) 0, (juce::int64) (n - from), length + skip - start - from);
+        if (count > 0)
         {
-            const int target = start + i - skip;
-            if (target >= length)
-                break;
+            out.write (block, from, count);
+            if (outputSpectrum)
+                outputSpectrum->add (block, from, count);
             for (int ch = 0; ch < mainCh; ++ch)
-                result.output.setSample (ch, target, block.getSample (ch, i));
+                result.peak = std::max (result.peak, block.getMagnitude (ch, from, count));
         }
 
         if (!result.reduction.empty() && start < length)
         {
-            const int column = (int) ((juce::int64) std::max (0, start + n - result.latency / 2) *
-                                      options.mapColumns / std::max (1, length));
-            const int c = juce::jlimit (0, options.mapColumns - 1, column);
+            const auto column = std::max ((juce::int64) 0, start + n - result.latency / 2) *
+                                options.mapColumns / std::max ((juce::int64) 1, length);
+            const auto c = (int) juce::jlimit ((juce::int64) 0, (juce::int64) options.mapColumns - 1, column);
             for (int k = 0; k < view.numBins; ++k)
                 result.reduction.at (c, k) = std::max (result.reduction.at (c, k), view.grBins[k].load());
         }
 
         if (options.progress && (start / options.blockSize) % 64 == 0)
-            options.progress ((double) start / total);
+            options.progress ((double) start / (double) total);
     }
 
+    if (inputSpectrum)
+    {
+        result.input = inputSpectrum->finish();
+        result.output = outputSpectrum->finish();
+    }
     if (options.progress)
         options.progress (1.0);
     processor.releaseResources();

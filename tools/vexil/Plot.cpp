@@ -75,6 +75,28 @@ juce::String hzLabel (float hz)
     return hz >= 1000.0f ? juce::String (hz / 1000.0f, 0) + "k" : juce::String ((int) hz);
 }
 
+// Up to a dozen grid lines at round times, however long the render.
+double timeStep (double seconds)
+{
+    if (seconds <= 60)
+        return seconds > 20 ? 5.0 : seconds > 8 ? 2.0 : 1.0;
+    for (double step : { 10.0, 30.0, 60.0, 120.0, 300.0, 600.0, 900.0, 1800.0 })
+        if (seconds / step <= 12)
+            return step;
+    return 3600.0 * std::ceil (seconds / 3600.0 / 12.0);
+}
+
+juce::String timeLabel (double t)
+{
+    const auto whole = juce::roundToInt (t);
+    if (whole < 60)
+        return juce::String (whole) + " s";
+    const auto twoDigits = [] (int n) { return juce::String (n).paddedLeft ('0', 2); };
+    return (whole >= 3600 ? juce::String (whole / 3600) + ":" + twoDigits (whole / 60 % 60)
+                          : juce::String (whole / 60)) +
+           ":" + twoDigits (whole % 60);
+}
+
 void drawFrame (juce::Graphics& g, const Axes& axes, const juce::String& title, const PlotData& data,
                 bool timeLabels)
 {
@@ -95,7 +117,7 @@ void drawFrame (juce::Graphics& g, const Axes& axes, const juce::String& title, 
                     juce::Justification::centredRight);
     }
 
-    const double step = axes.seconds > 60 ? 10.0 : axes.seconds > 20 ? 5.0 : axes.seconds > 8 ? 2.0 : 1.0;
+    const double step = timeStep (axes.seconds);
     for (double t = 0; t <= axes.seconds + 1e-9; t += step)
     {
         const float x = a.getX() + (float) (t / axes.seconds) * a.getWidth();
@@ -104,8 +126,7 @@ void drawFrame (juce::Graphics& g, const Axes& axes, const juce::String& title, 
         if (timeLabels)
         {
             g.setColour (cream.withAlpha (0.8f));
-            g.drawText (juce::String (t, 0) + " s",
-                        juce::Rectangle<float> (x - 30.0f, a.getBottom() + 4.0f, 60.0f, 16.0f),
+            g.drawText (timeLabel (t), juce::Rectangle<float> (x - 30.0f, a.getBottom() + 4.0f, 60.0f, 16.0f),
                         juce::Justification::centred);
         }
     }

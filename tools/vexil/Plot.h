@@ -6,6 +6,8 @@
 
 namespace vexil::cli
 {
+constexpr int plotColumns = 1000; // time steps recorded for a picture's maps
+
 struct PlotData
 {
     TimeFrequencyMap input, output; // spectrograms, dB

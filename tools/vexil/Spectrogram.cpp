@@ -1,21 +1,17 @@
 #include "Spectrogram.h"
 
-#include "dsp/AlignedBuffer.h"
-#include "dsp/RealFft.h"
-
 #include <new>
 
 namespace vexil::cli
 {
-TimeFrequencyMap spectrogram (const juce::AudioBuffer<float>& audio, int columns)
+Spectrogram::Spectrogram (int numChannels, juce::int64 totalLength, int columns)
+    : channels (numChannels)
+    , length (totalLength)
+    , map (columns, bins, -120.0f)
 {
-    constexpr int order = 11, size = 1 << order, bins = size / 2 + 1, hop = size / 4;
-    const int length = audio.getNumSamples();
-    TimeFrequencyMap map (columns, bins, -120.0f);
-    if (length == 0 || columns == 0)
-        return map;
+    if (fft == nullptr)
+        throw std::bad_alloc();
 
-    AlignedFloats window ((size_t) size), frame ((size_t) (2 * size));
     double windowSum = 0;
     for (int i = 0; i < size; ++i)
     {
@@ -23,29 +19,46 @@ TimeFrequencyMap spectrogram (const juce::AudioBuffer<float>& audio, int columns
             0.5f - 0.5f * std::cos (juce::MathConstants<float>::twoPi * (float) i / (float) size);
         windowSum += window[(size_t) i];
     }
-    const auto norm = (float) (2.0 / windowSum);
-    const float channelScale = 1.0f / (float) audio.getNumChannels();
+    norm = (float) (2.0 / windowSum);
+    pending.reserve ((size_t) (2 * size));
+    pending.assign ((size_t) (size / 2), 0.0f); // the first frame is centred on the first sample
+}
 
-    const auto fft = RealFft::create (order);
-    if (fft == nullptr)
-        throw std::bad_alloc();
-    for (int start = -size / 2; start < length; start += hop)
+void Spectrogram::add (const juce::AudioBuffer<float>& block, int startSample, int numSamples)
+{
+    const float channelScale = 1.0f / (float) channels;
+    for (int i = startSample; i < startSample + numSamples; ++i)
+    {
+        float mix = 0.0f;
+        for (int ch = 0; ch < channels; ++ch)
+            mix += block.getSample (ch, i);
+        pending.push_back (mix * channelScale);
+        if (pending.size() == (size_t) size)
+            analyse();
+    }
+}
+
+const TimeFrequencyMap& Spectrogram::finish()
+{
+    while (length > 0 && map.columns > 0 && frameStart < length)
+    {
+        pending.resize ((size_t) size, 0.0f); // silence past the end
+        analyse();
+    }
+    return map;
+}
+
+void Spectrogram::analyse()
+{
+    if (length > 0 && map.columns > 0 && frameStart < length)
     {
         std::fill (frame.begin(), frame.end(), 0.0f);
         for (int i = 0; i < size; ++i)
-        {
-            const int n = start + i;
-            if (n < 0 || n >= length)
-                continue;
-            float mix = 0.0f;
-            for (int ch = 0; ch < audio.getNumChannels(); ++ch)
-                mix += audio.getSample (ch, n);
-            frame[(size_t) i] = mix * channelScale * window[(size_t) i];
-        }
+            frame[(size_t) i] = pending[(size_t) i] * window[(size_t) i];
         fft->forward (frame.data());
 
-        const int centre = juce::jlimit (0, length - 1, start + size / 2);
-        const int column = (int) ((juce::int64) centre * columns / length);
+        const auto centre = juce::jlimit ((juce::int64) 0, length - 1, frameStart + size / 2);
+        const auto column = (int) (centre * map.columns / length);
         for (int k = 0; k < bins; ++k)
         {
             const float re = frame[(size_t) (2 * k)] * norm, im = frame[(size_t) (2 * k + 1)] * norm;
@@ -53,6 +66,7 @@ TimeFrequencyMap spectrogram (const juce::AudioBuffer<float>& audio, int columns
             map.at (column, k) = std::max (map.at (column, k), db);
         }
     }
-    return map;
+    pending.erase (pending.begin(), pending.begin() + hop);
+    frameStart += hop;
 }
 } // namespace vexil::cli

@@ -1,0 +1,191 @@
+#include "Batch.h"
+
+#include "CliError.h"
+#include "Interruption.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace vexil::cli
+{
+namespace
+{
+// What the job threads tell the thread that prints.
+struct Board
+{
+    struct Message
+    {
+        bool isError;
+        juce::String text;
+    };
+    struct Running
+    {
+        juce::String name;
+        double fraction = 0.0;
+    };
+
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<Message> messages;            // not printed yet
+    std::vector<std::optional<Running>> rows; // one per thread
+    int succeeded = 0, failed = 0, threadsDone = 0;
+    double audioSeconds = 0.0;
+};
+
+// Two jobs writing one file, or one writing what another reads, would race.
+void checkJobsApart (const std::vector<JobFiles>& jobs)
+{
+    std::map<juce::String, size_t> writers, readers; // path to the first job that uses it so
+    for (size_t i = 0; i < jobs.size(); ++i)
+    {
+        readers.emplace (jobs[i].main.getFullPathName(), i);
+        readers.emplace (jobs[i].sidechain.getFullPathName(), i);
+    }
+    for (size_t i = 0; i < jobs.size(); ++i)
+    {
+        const auto out = jobs[i].out.getFullPathName();
+        if (const auto [first, isNew] = writers.emplace (out, i); !isNew)
+            throw CliError (("jobs " + juce::String (first->second + 1) + " and " + juce::String (i + 1) +
+                             " both write " + out)
+                                .toStdString());
+        // a job that would write over its own input fails on its own
+        if (const auto reader = readers.find (out); reader != readers.end() && reader->second != i)
+            throw CliError (("job " + juce::String (i + 1) + " writes " + out + ", which job " +
+                             juce::String (reader->second + 1) + " reads")
+                                .toStdString());
+    }
+}
+
+juce::String progressLine (const Board::Running& job)
+{
+    constexpr int width = 24;
+    const int percent = juce::jlimit (0, 100, (int) (job.fraction * 100.0));
+    return juce::String (percent).paddedLeft (' ', 4) + "% [" +
+           juce::String::repeatedString ("#", percent * width / 100) +
+           juce::String::repeatedString (" ", width - percent * width / 100) + "] " + job.name;
+}
+
+void runJobs (const std::vector<JobFiles>& jobs, const JobSettings& settings, bool quiet, Board& board,
+              std::atomic<size_t>& next, int row)
+{
+    for (auto i = next++; i < jobs.size() && pendingInterruption() == 0; i = next++)
+    {
+        const auto& files = jobs[i];
+        const auto outName = files.out.getFullPathName();
+        {
+            const std::scoped_lock hold (board.lock);
+            board.rows[(size_t) row] = Board::Running { files.out.getFileName() };
+        }
+
+        std::vector<Board::Message> said;
+        bool ok = false;
+        double seconds = 0.0;
+        try
+        {
+            RenderJob job (files, settings);
+            seconds = job.getSeconds();
+            const auto warning = job.run (
+                [&] (double fraction)
+                {
+                    throwIfInterrupted();
+                    const std::scoped_lock hold (board.lock);
+                    board.rows[(size_t) row]->fraction = fraction;
+                });
+            ok = true;
+            if (warning.isNotEmpty())
+                said.push_back ({ true, "warning: " + outName + ": " + warning });
+            if (!quiet)
+                said.push_back ({ false, "wrote " + outName });
+        }
+        catch (const Interrupted&)
+        {
+            // the summary says so
+        }
+        catch (const std::exception& e) // CliError, or anything else that stops only this job
+        {
+            said.push_back ({ true, "vexil: " + outName + ": " + juce::String (e.what()) });
+        }
+
+        const std::scoped_lock hold (board.lock);
+        board.rows[(size_t) row].reset();
+        if (pendingInterruption() == 0 || ok)
+        {
+            (ok ? board.succeeded : board.failed) += 1;
+            board.audioSeconds += ok ? seconds : 0.0;
+        }
+        board.messages.insert (board.messages.end(), said.begin(), said.end());
+        board.changed.notify_one();
+    }
+
+    const std::scoped_lock hold (board.lock);
+    ++board.threadsDone;
+    board.changed.notify_one();
+}
+} // namespace
+
+int runBatch (const std::vector<JobFiles>& jobs, const JobSettings& settings, const BatchOptions& options,
+              std::ostream& out, std::ostream& err)
+{
+    checkJobsApart (jobs);
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    const int threads = std::clamp (options.threads, 1, (int) jobs.size());
+    Board board;
+    board.rows.resize ((size_t) threads);
+    std::atomic<size_t> next { 0 };
+
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back (runJobs, std::cref (jobs), std::cref (settings), options.quiet,
+                              std::ref (board), std::ref (next), t);
+
+    // Only this thread prints: it takes its progress lines away, prints what
+    // has ended, and draws the lines of the running jobs again.
+    int drawn = 0;
+    {
+        std::unique_lock hold (board.lock);
+        for (;;)
+        {
+            board.changed.wait_for (hold, std::chrono::milliseconds (200));
+            if (drawn > 0)
+                err << "\x1b[" << drawn << "A\r\x1b[J";
+            drawn = 0;
+            for (const auto& m : board.messages)
+                (m.isError ? err : out) << m.text << "\n";
+            board.messages.clear();
+            out << std::flush;
+            if (board.threadsDone == threads)
+                break;
+            if (options.showProgress)
+                for (const auto& row : board.rows)
+                    if (row.has_value())
+                    {
+                        err << progressLine (*row) << "\n";
+                        ++drawn;
+                    }
+            err << std::flush;
+        }
+    }
+    for (auto& worker : workers)
+        worker.join();
+
+    const double elapsed = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+    const int total = (int) jobs.size();
+    if (!options.quiet)
+    {
+        out << (pendingInterruption() != 0 ? "interrupted: rendered " : "rendered ") << board.succeeded
+            << " of " << total << " jobs in " << juce::String (elapsed, 1) << " s";
+        if (board.succeeded > 0)
+            out << ", " << juce::String (board.audioSeconds, 1) << " s of audio at "
+                << juce::String (board.audioSeconds / std::max (elapsed, 1.0e-3), 1) << "x real time";
+        if (board.failed > 0)
+            out << "; " << board.failed << " failed";
+        out << "\n" << std::flush;
+    }
+    throwIfInterrupted();
+    return board.failed == 0 ? 0 : 1;
+}
+} // namespace vexil::cli
