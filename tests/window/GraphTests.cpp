@@ -387,3 +387,53 @@ TEST (GraphInteraction, HoverChangesCursorAndRepaintsOnlyOnAChangeOfEdge)
     rig.graph.mouseExit (mouseEventAt (rig.graph, { x, 90 }));
     EXPECT_EQ (rig.graph.hoverEdge, -1);
 }
+
+TEST (GraphRefresh, RepaintsNothingWhileStillAndOnlyThePlotWhileTheCurvesMove)
+{
+    GraphRig rig;
+    rig.processor.prepareToPlay (48000.0, 512);
+    rig.graph.setVisible (true);
+    rig.graph.timerCallback();
+    const juce::Rectangle<int> plot (14, 8, 856, 200);
+
+    RepaintLog log (rig.graph);
+    rig.graph.timerCallback();
+    EXPECT_FALSE (log.everything);
+    EXPECT_TRUE (log.areas.empty());
+
+    juce::MidiBuffer midi;
+    juce::Random random (3);
+    const auto runNoise = [&]
+    {
+        juce::AudioBuffer<float> block (4, 512);
+        for (int i = 0; i < 512; ++i)
+            for (int ch = 0; ch < 4; ++ch)
+                block.setSample (ch, i, random.nextFloat() - 0.5f);
+        rig.processor.processBlock (block, midi);
+        rig.graph.timerCallback();
+    };
+    runNoise(); // the sidechain warning goes away: everything
+    EXPECT_TRUE (log.everything);
+    log.everything = false;
+    log.areas.clear();
+    runNoise();
+    EXPECT_FALSE (log.everything);
+    EXPECT_EQ (log.areas, (std::vector<juce::Rectangle<int>> { plot }));
+
+    // Edges moved by automation, bypass and warnings change more than the plot.
+    const std::function<void()> changes[] = {
+        [&] { rig.set ("hi", 4000.0f); },
+        [&] { rig.set ("bypass", 1.0f); },
+        [&] { rig.processor.scLevelDb.store (-100.0f); },
+    };
+    for (const auto& change : changes)
+    {
+        log.everything = false;
+        change();
+        rig.graph.timerCallback();
+        EXPECT_TRUE (log.everything);
+        log.everything = false;
+        rig.graph.timerCallback();
+        EXPECT_FALSE (log.everything);
+    }
+}
