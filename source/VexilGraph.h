@@ -303,8 +303,9 @@ public:
         }
     }
 
-    // Repaints only what the new values change: nothing while they stand still,
-    // the plot while only the curves move.
+    // Repaints only when the new values change what is drawn. Always the whole
+    // graph: JUCE shades some edge pixels one step differently when a shape is
+    // painted within a smaller area.
     void timerCallback() override
     {
         snapshot (processor.getPublishedSpectrum().view(), reduction, inputSpectrum);
@@ -313,10 +314,8 @@ public:
         sidechainConnected = processor.scConnected.load();
 
         const auto now = shownNow();
-        if (!now.sameFrame (requested))
+        if (!now.same (requested))
             repaint();
-        else if (!now.sameCurves (requested))
-            repaint (plotArea());
         requested = now;
     }
 
@@ -340,16 +339,12 @@ private:
         bool active = false, warned = false, connected = false;
         float lo = -1.0f, hi = -1.0f;
 
-        bool sameCurves (const Shown& other) const noexcept
+        bool same (const Shown& other) const noexcept
         {
-            return inputHeight == other.inputHeight && reduction == other.reduction;
-        }
-
-        bool sameFrame (const Shown& other) const noexcept
-        {
-            const std::equal_to<float> same;
-            return active == other.active && warned == other.warned && connected == other.connected &&
-                   same (lo, other.lo) && same (hi, other.hi);
+            const std::equal_to<float> equal;
+            return inputHeight == other.inputHeight && reduction == other.reduction &&
+                   active == other.active && warned == other.warned && connected == other.connected &&
+                   equal (lo, other.lo) && equal (hi, other.hi);
         }
     };
 
@@ -372,13 +367,6 @@ private:
     float inputHeight (size_t i) const noexcept
     {
         return std::clamp ((inputSpectrum[i] + 96.0f) / 84.0f, 0.0f, 1.0f);
-    }
-
-    // Where the curves are drawn: the plot, which they are clipped to.
-    juce::Rectangle<int> plotArea() const
-    {
-        const float ph = (float) std::max (std::max (getHeight() - 16, 0) - 14, 0);
-        return { 14, 8, roundEven (plotWidth (getWidth())), roundEven (ph) };
     }
 
     static float plotWidth (int width) noexcept { return (float) std::max (width - 28, 0); }

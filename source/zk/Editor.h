@@ -57,6 +57,9 @@ public:
         std::unique_ptr<juce::TextButton> button;
         std::unique_ptr<juce::ParameterAttachment> attachment;
         Control* control = nullptr; // the cell beside whose label it sits
+        juce::String measuredText;  // the label text measuredWidth is the width of
+        juce::Font measuredFont { juce::FontOptions() };
+        int measuredWidth = 0;
     };
 
     struct RingRef

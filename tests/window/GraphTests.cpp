@@ -388,13 +388,12 @@ TEST (GraphInteraction, HoverChangesCursorAndRepaintsOnlyOnAChangeOfEdge)
     EXPECT_EQ (rig.graph.hoverEdge, -1);
 }
 
-TEST (GraphRefresh, RepaintsNothingWhileStillAndOnlyThePlotWhileTheCurvesMove)
+TEST (GraphRefresh, RepaintsOnlyWhenWhatItShowsChanges)
 {
     GraphRig rig;
     rig.processor.prepareToPlay (48000.0, 512);
     rig.graph.setVisible (true);
     rig.graph.timerCallback();
-    const juce::Rectangle<int> plot (14, 8, 856, 200);
 
     RepaintLog log (rig.graph);
     rig.graph.timerCallback();
@@ -403,24 +402,19 @@ TEST (GraphRefresh, RepaintsNothingWhileStillAndOnlyThePlotWhileTheCurvesMove)
 
     juce::MidiBuffer midi;
     juce::Random random (3);
-    const auto runNoise = [&]
+    juce::AudioBuffer<float> block (4, 512);
+    for (int frame = 0; frame < 3; ++frame)
     {
-        juce::AudioBuffer<float> block (4, 512);
         for (int i = 0; i < 512; ++i)
             for (int ch = 0; ch < 4; ++ch)
                 block.setSample (ch, i, random.nextFloat() - 0.5f);
         rig.processor.processBlock (block, midi);
+        log.everything = false;
         rig.graph.timerCallback();
-    };
-    runNoise(); // the sidechain warning goes away: everything
-    EXPECT_TRUE (log.everything);
-    log.everything = false;
-    log.areas.clear();
-    runNoise();
-    EXPECT_FALSE (log.everything);
-    EXPECT_EQ (log.areas, (std::vector<juce::Rectangle<int>> { plot }));
+        EXPECT_TRUE (log.everything) << frame;
+    }
 
-    // Edges moved by automation, bypass and warnings change more than the plot.
+    // Edges moved by automation, bypass and warnings: one repaint each.
     const std::function<void()> changes[] = {
         [&] { rig.set ("hi", 4000.0f); },
         [&] { rig.set ("bypass", 1.0f); },
