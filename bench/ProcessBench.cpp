@@ -1,11 +1,16 @@
 // Processing cost against its floor, measured side by side in one run:
-//   process       - VexilProcessor::processBlock, 48 kHz, stereo main and sidechain,
-//                   512-sample blocks, reduction active in nearly every bin
-//   fftw_floor    - raw FFTW with measured plans doing the same 3 forward and 2
-//                   inverse real transforms per hop, nothing else
-//   juce_fallback - juce::dsp::FFT's own engine doing the same transforms
-// Times are per hop (128 samples); the summary prints the ratios and the
-// real-time factor.
+//   process/R       - VexilProcessor::processBlock at R Hz, stereo main and sidechain,
+//                     512-sample blocks, reduction active in nearly every bin
+//   fftw_floor/N    - raw FFTW with measured plans on aligned buffers doing one hop's
+//                     3 forward and 2 inverse real transforms of N points, copying
+//                     only the spectrum each inverse consumes
+//   plugin_transforms/N - the same transforms through the plug-in's in-place RealFft
+//   juce_fallback   - juce::dsp::FFT's own engine doing the 48 kHz transforms
+//   instances/K     - K processors each taking one block in turn, as in a session
+//   window_paint/.. - the window a host receives: one 33 ms refresh, painted
+//                     offscreen where it asks to be repainted, with audio still or moving
+// The summary prints per hop times, the ratios, the cost per instance per second of
+// audio and the paint time per frame.
 #include "FirstPreparation.h"
 #include "VexilProcessor.h"
 
@@ -15,13 +20,22 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <map>
+#include <memory>
 #include <random>
 
 namespace
 {
-constexpr double kRate = 48000.0;
-constexpr int kBlock = 512, kN = 1024, kHop = kN / 8;
-constexpr int kHopsPerBlock = kBlock / kHop;
+constexpr int kBlock = 512;
+
+int fftSizeAt (double rate)
+{
+    return 1 << vexil::SpectralDucker::orderForSampleRate (rate);
+}
+
+int hopsPerBlock (double rate)
+{
+    return kBlock / (fftSizeAt (rate) / 8);
+}
 
 void setParameter (VexilProcessor& p, const char* id, float value)
 {
@@ -29,20 +43,36 @@ void setParameter (VexilProcessor& p, const char* id, float value)
     param->setValueNotifyingHost (param->convertTo0to1 (value));
 }
 
+// Loud noise on main and sidechain: nearly every bin is reduced, the worst case.
+juce::AudioBuffer<float> loudNoise (int channels, int samples, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+    juce::AudioBuffer<float> source (channels, samples);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < samples; ++i)
+            source.setSample (ch, i, noise (rng));
+    return source;
+}
+
+struct Instance
+{
+    explicit Instance (double rate)
+    {
+        setParameter (processor, "thr", -80.0f);
+        setParameter (processor, "amt", 18.0f);
+        processor.prepareToPlay (rate, kBlock);
+    }
+
+    VexilProcessor processor;
+};
+
 void process (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
-    VexilProcessor processor;
-    setParameter (processor, "thr", -80.0f);
-    setParameter (processor, "amt", 18.0f);
-    processor.prepareToPlay (kRate, kBlock);
-
-    std::mt19937 rng (1);
-    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
-    juce::AudioBuffer<float> source (4, kBlock * 64);
-    for (int ch = 0; ch < 4; ++ch)
-        for (int i = 0; i < source.getNumSamples(); ++i)
-            source.setSample (ch, i, noise (rng));
+    const auto rate = (double) state.range (0);
+    Instance instance (rate);
+    const auto source = loudNoise (4, kBlock * 64, 1);
 
     juce::AudioBuffer<float> block (4, kBlock);
     juce::MidiBuffer midi;
@@ -52,62 +82,141 @@ void process (benchmark::State& state)
         for (int ch = 0; ch < 4; ++ch)
             block.copyFrom (ch, 0, source, ch, offset, kBlock);
         offset = (offset + kBlock) % source.getNumSamples();
-        processor.processBlock (block, midi);
+        instance.processor.processBlock (block, midi);
         benchmark::DoNotOptimize (block.getReadPointer (0));
     }
-    state.SetItemsProcessed (state.iterations() * kHopsPerBlock);
-    state.counters["reductionDb"] = processor.grDb.load();
+    state.SetItemsProcessed (state.iterations() * hopsPerBlock (rate));
+    state.counters["reductionDb"] = instance.processor.grDb.load();
 }
 
-// Each transform starts from fresh data, so values stay in the range real audio
-// has instead of growing by N on every round trip.
-std::vector<float> noiseFrame()
+// Every instance has its own state and its own stretch of material, so with
+// many of them the working set outgrows the caches as it does in a session.
+void instances (benchmark::State& state)
 {
-    std::mt19937 rng (2);
-    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
-    std::vector<float> frame (2 * kN + 2);
-    for (auto& x : frame)
-        x = noise (rng);
-    return frame;
-}
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto count = (int) state.range (0);
+    std::vector<std::unique_ptr<Instance>> all;
+    for (int i = 0; i < count; ++i)
+        all.push_back (std::make_unique<Instance> (48000.0));
+    const auto source = loudNoise (4, kBlock * (count + 16), 3);
 
-void fftwFloor (benchmark::State& state)
-{
-    const auto input = noiseFrame();
-    auto* data = fftwf_alloc_real (2 * kN + 2);
-    auto* bins = reinterpret_cast<fftwf_complex*> (data);
-    auto forward = fftwf_plan_dft_r2c_1d (kN, data, bins, FFTW_MEASURE);
-    auto inverse = fftwf_plan_dft_c2r_1d (kN, bins, data, FFTW_MEASURE);
-
+    juce::AudioBuffer<float> block (4, kBlock);
+    juce::MidiBuffer midi;
+    int offset = 0;
     for (auto _ : state)
     {
-        for (int hop = 0; hop < kHopsPerBlock; ++hop)
+        for (int i = 0; i < count; ++i)
         {
-            for (int t = 0; t < 5; ++t)
+            const int start = (offset + i * kBlock) % (source.getNumSamples() - kBlock + 1);
+            for (int ch = 0; ch < 4; ++ch)
+                block.copyFrom (ch, 0, source, ch, start, kBlock);
+            all[(size_t) i]->processor.processBlock (block, midi);
+            benchmark::DoNotOptimize (block.getReadPointer (0));
+        }
+        offset = (offset + kBlock) % source.getNumSamples();
+    }
+    state.SetItemsProcessed (state.iterations() * count);
+}
+
+// One hop's transforms as the plug-in does them: three forward transforms of
+// windowed frames and two inverses of spectra it has just written. Forward
+// transforms read their input without changing it, so the frame stays in place;
+// an inverse consumes its input, so each gets a fresh copy of the spectrum, the
+// one write the plug-in's gain stage also makes.
+void fftwFloor (benchmark::State& state)
+{
+    const auto n = (int) state.range (0);
+    const auto complexCount = (size_t) (n / 2 + 1);
+    std::mt19937 rng (2);
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+
+    auto* frame = fftwf_alloc_real ((size_t) n);
+    auto* spectrum = fftwf_alloc_complex (complexCount);
+    auto* work = fftwf_alloc_complex (complexCount);
+    auto* output = fftwf_alloc_real ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        frame[i] = noise (rng);
+
+    auto forward = fftwf_plan_dft_r2c_1d (n, frame, spectrum, FFTW_MEASURE);
+    auto inverse = fftwf_plan_dft_c2r_1d (n, work, output, FFTW_MEASURE);
+    // Planning may scribble over the buffers.
+    for (int i = 0; i < n; ++i)
+        frame[i] = noise (rng);
+    fftwf_execute (forward);
+
+    const int hops = hopsPerBlock (n == 1024 ? 48000.0 : 96000.0);
+    for (auto _ : state)
+    {
+        for (int hop = 0; hop < hops; ++hop)
+        {
+            for (int t = 0; t < 3; ++t)
+                fftwf_execute_dft_r2c (forward, frame, spectrum);
+            for (int t = 0; t < 2; ++t)
             {
-                std::copy (input.begin(), input.end(), data);
-                if (t < 3)
-                    fftwf_execute_dft_r2c (forward, data, bins);
-                else
-                    fftwf_execute_dft_c2r (inverse, bins, data);
+                std::copy_n (&spectrum[0][0], 2 * complexCount, &work[0][0]);
+                fftwf_execute_dft_c2r (inverse, work, output);
+            }
+        }
+        benchmark::DoNotOptimize (output[0]);
+    }
+    state.SetItemsProcessed (state.iterations() * hops);
+    fftwf_destroy_plan (forward);
+    fftwf_destroy_plan (inverse);
+    fftwf_free (frame);
+    fftwf_free (spectrum);
+    fftwf_free (work);
+    fftwf_free (output);
+}
+
+// The same transforms through the plug-in's own in-place RealFft, each on a
+// freshly written buffer as the plug-in's windowing and gain stages leave it.
+void pluginTransforms (benchmark::State& state)
+{
+    const auto n = (int) state.range (0);
+    const auto fft = vexil::RealFft::create (n == 1024 ? 10 : 11);
+    std::mt19937 rng (2);
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+    vexil::AlignedFloats frame ((size_t) n), spectrum ((size_t) (n + 2)), data ((size_t) (2 * n));
+    for (auto& x : frame)
+        x = noise (rng);
+    std::copy (frame.begin(), frame.end(), data.begin());
+    fft->forward (data.data());
+    std::copy_n (data.begin(), n + 2, spectrum.begin());
+
+    const int hops = hopsPerBlock (n == 1024 ? 48000.0 : 96000.0);
+    for (auto _ : state)
+    {
+        for (int hop = 0; hop < hops; ++hop)
+        {
+            for (int t = 0; t < 3; ++t)
+            {
+                std::copy (frame.begin(), frame.end(), data.begin());
+                fft->forward (data.data());
+            }
+            for (int t = 0; t < 2; ++t)
+            {
+                std::copy (spectrum.begin(), spectrum.end(), data.begin());
+                fft->inverseUnscaled (data.data());
             }
         }
         benchmark::DoNotOptimize (data[0]);
     }
-    state.SetItemsProcessed (state.iterations() * kHopsPerBlock);
-    fftwf_destroy_plan (forward);
-    fftwf_destroy_plan (inverse);
-    fftwf_free (data);
+    state.SetItemsProcessed (state.iterations() * hops);
 }
 
 void juceFallback (benchmark::State& state)
 {
-    const auto input = noiseFrame();
+    constexpr int n = 1024;
+    std::mt19937 rng (2);
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+    std::vector<float> input (2 * n);
+    for (auto& x : input)
+        x = noise (rng);
     juce::dsp::FFT fft (10);
-    std::vector<float> data (2 * kN + 2);
+    std::vector<float> data (2 * n);
     for (auto _ : state)
     {
-        for (int hop = 0; hop < kHopsPerBlock; ++hop)
+        for (int hop = 0; hop < hopsPerBlock (48000.0); ++hop)
         {
             for (int t = 0; t < 5; ++t)
             {
@@ -120,14 +229,158 @@ void juceFallback (benchmark::State& state)
         }
         benchmark::DoNotOptimize (data[0]);
     }
-    state.SetItemsProcessed (state.iterations() * kHopsPerBlock);
+    state.SetItemsProcessed (state.iterations() * hopsPerBlock (48000.0));
 }
 
-BENCHMARK (process)->Name ("process")->Unit (benchmark::kMicrosecond)->MinTime (1.0);
-BENCHMARK (fftwFloor)->Name ("fftw_floor")->Unit (benchmark::kMicrosecond)->MinTime (1.0);
-BENCHMARK (juceFallback)->Name ("juce_fallback")->Unit (benchmark::kMicrosecond)->MinTime (1.0);
+// Records what the window asks to repaint, as a host's window would collect it.
+class DirtyRegion final : public juce::CachedComponentImage
+{
+public:
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        everything = true;
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        region.add (area);
+        return true;
+    }
+    void releaseResources() override {}
 
-// Keeps each run's time per hop so the summary can compare them.
+    juce::RectangleList<int> region;
+    bool everything = false;
+};
+
+// One refresh of the open window: every timer of the window ticks, then the
+// window is painted into an offscreen image, clipped to what it asked to repaint.
+// Moving: 33 ms of music ducked under a voice that comes and goes runs first.
+void windowPaint (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const bool moving = state.range (0) != 0;
+    constexpr double rate = 48000.0;
+
+    VexilProcessor processor;
+    processor.setRateAndBufferSizeDetails (rate, kBlock);
+    processor.prepareToPlay (rate, kBlock);
+    setParameter (processor, "lo", 200.0f);
+    setParameter (processor, "hi", 5000.0f);
+    setParameter (processor, "amt", 12.0f);
+
+    std::unique_ptr<juce::AudioProcessorEditor> window (processor.createEditor());
+    window->setVisible (true);
+    auto* dirty = new DirtyRegion();
+    window->setCachedComponentImage (dirty);
+    std::vector<juce::Timer*> timers;
+    for (auto* component : window->getChildren())
+        for (auto* child : component->getChildren())
+            if (auto* timer = dynamic_cast<juce::Timer*> (child))
+                timers.push_back (timer);
+
+    juce::Image image (juce::Image::ARGB, window->getWidth(), window->getHeight(), true);
+    juce::AudioBuffer<float> block (4, kBlock);
+    juce::MidiBuffer midi;
+    juce::Random random (7);
+    double phase = 0.0;
+    int blocks = 0;
+    const auto runAudio = [&]
+    {
+        for (int b = 0; b < 3; ++b, ++blocks)
+        {
+            const float voiceLevel = (blocks / 40) % 2 == 0 ? 0.3f : 0.0f;
+            for (int i = 0; i < kBlock; ++i)
+            {
+                const float noise = 0.25f * (random.nextFloat() - 0.5f);
+                float voice = 0.0f;
+                for (int h = 1; h <= 20; ++h)
+                    voice += voiceLevel / (float) h * (float) std::sin (phase * h);
+                phase += juce::MathConstants<double>::twoPi * 200.0 / rate;
+                block.setSample (0, i, noise);
+                block.setSample (1, i, noise);
+                block.setSample (2, i, voice);
+                block.setSample (3, i, voice);
+            }
+            processor.processBlock (block, midi);
+        }
+    };
+
+    // Settle: a still window has shown everything once already.
+    for (int i = 0; i < 60; ++i)
+    {
+        if (moving)
+            runAudio();
+        for (auto* timer : timers)
+            timer->timerCallback();
+    }
+    dirty->region.clear();
+    dirty->everything = false;
+
+    double paintedPixels = 0.0;
+    for (auto _ : state)
+    {
+        if (moving)
+        {
+            state.PauseTiming();
+            runAudio();
+            state.ResumeTiming();
+        }
+        for (auto* timer : timers)
+            timer->timerCallback();
+
+        if (dirty->everything)
+            dirty->region = window->getLocalBounds();
+        if (!dirty->region.isEmpty())
+        {
+            juce::Graphics g (image);
+            g.reduceClipRegion (dirty->region);
+            window->paintEntireComponent (g, true);
+            for (const auto& r : dirty->region)
+                paintedPixels += r.getWidth() * r.getHeight();
+        }
+        dirty->region.clear();
+        dirty->everything = false;
+    }
+    state.counters["pixelsPerFrame"] = paintedPixels / (double) state.iterations();
+    window->setCachedComponentImage (nullptr);
+}
+
+BENCHMARK (process)
+    ->Name ("process")
+    ->Arg (48000)
+    ->Arg (96000)
+    ->Unit (benchmark::kMicrosecond)
+    ->MinTime (1.0);
+BENCHMARK (fftwFloor)
+    ->Name ("fftw_floor")
+    ->Arg (1024)
+    ->Arg (2048)
+    ->Unit (benchmark::kMicrosecond)
+    ->MinTime (1.0);
+BENCHMARK (pluginTransforms)
+    ->Name ("plugin_transforms")
+    ->Arg (1024)
+    ->Arg (2048)
+    ->Unit (benchmark::kMicrosecond)
+    ->MinTime (1.0);
+BENCHMARK (juceFallback)->Name ("juce_fallback")->Unit (benchmark::kMicrosecond)->MinTime (0.5);
+BENCHMARK (instances)
+    ->Name ("instances")
+    ->Arg (1)
+    ->Arg (8)
+    ->Arg (32)
+    ->Unit (benchmark::kMicrosecond)
+    ->MinTime (1.0);
+BENCHMARK (windowPaint)
+    ->Name ("window_paint")
+    ->ArgName ("moving")
+    ->Arg (0)
+    ->Arg (1)
+    ->Unit (benchmark::kMicrosecond)
+    ->MinTime (1.0);
+
+// Keeps each run's time per item so the summary can compare them.
 class SummaryReporter final : public benchmark::ConsoleReporter
 {
 public:
@@ -135,10 +388,16 @@ public:
     {
         ConsoleReporter::ReportRuns (runs);
         for (const auto& run : runs)
-            perHopUs[run.run_name.function_name] = run.GetAdjustedRealTime() / kHopsPerBlock;
+        {
+            const auto items = run.counters.find ("items_per_second");
+            const auto name = run.run_name.function_name + "/" + run.run_name.args;
+            perItemUs[name] = items != run.counters.end() && items->second.value > 0.0
+                                  ? 1e6 / items->second.value
+                                  : run.GetAdjustedRealTime();
+        }
     }
 
-    std::map<std::string, double> perHopUs;
+    std::map<std::string, double> perItemUs;
 };
 } // namespace
 
@@ -149,16 +408,41 @@ int main (int argc, char** argv)
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
 
-    const auto& t = reporter.perHopUs;
-    if (t.count ("process") && t.count ("fftw_floor") && t.count ("juce_fallback"))
+    const auto& t = reporter.perItemUs;
+    const auto has = [&t] (const char* name) { return t.count (name) != 0; };
+    std::printf ("\n");
+    for (const auto& [rate, n] : { std::pair { 48000, 1024 }, std::pair { 96000, 2048 } })
     {
-        const double hopUs = 1e6 * kHop / kRate;
-        std::printf ("\nper hop: process %.2f us, fftw floor %.2f us, juce fallback transforms %.2f us\n",
-                     t.at ("process"), t.at ("fftw_floor"), t.at ("juce_fallback"));
-        std::printf ("process / fftw floor = %.2f (target <= 2.5)\n", t.at ("process") / t.at ("fftw_floor"));
-        std::printf ("real-time factor = %.0fx (one hop of audio lasts %.1f us)\n", hopUs / t.at ("process"),
-                     hopUs);
+        const auto process = "process/" + std::to_string (rate);
+        const auto floor = "fftw_floor/" + std::to_string (n);
+        if (!has (process.c_str()) || !has (floor.c_str()))
+            continue;
+        const double hopUs = 1e6 * (n / 8) / rate;
+        std::printf (
+            "%d Hz (N = %d), per hop: process %.2f us, fftw floor %.2f us, ratio %.2f (target <= 2.0), "
+            "real-time factor %.0fx\n",
+            rate, n, t.at (process), t.at (floor), t.at (process) / t.at (floor), hopUs / t.at (process));
+        if (const auto own = "plugin_transforms/" + std::to_string (n); has (own.c_str()))
+            std::printf ("    the plug-in's own in-place transforms: %.2f us per hop (%.2fx the floor)\n",
+                         t.at (own), t.at (own) / t.at (floor));
     }
+    if (has ("juce_fallback/") && has ("fftw_floor/1024"))
+        std::printf ("juce fallback transforms per hop: %.2f us (%.1fx the floor)\n", t.at ("juce_fallback/"),
+                     t.at ("juce_fallback/") / t.at ("fftw_floor/1024"));
+
+    constexpr double blockSeconds = kBlock / 48000.0;
+    for (const int count : { 1, 8, 32 })
+        if (const auto name = "instances/" + std::to_string (count); has (name.c_str()))
+            std::printf ("%2d instance%s at 48 kHz: %.5f CPU seconds per instance per second of audio\n",
+                         count, count == 1 ? " " : "s", t.at (name) * 1e-6 / blockSeconds);
+
+    for (const auto& [name, what] :
+         { std::pair { "window_paint/moving:0", "still" }, std::pair { "window_paint/moving:1", "moving" } })
+        if (has (name))
+            std::printf (
+                "window refresh and paint, %s: %.1f us per frame (%.2f %% of a core at 30 frames/s)\n", what,
+                t.at (name), t.at (name) * 30.0 * 1e-4);
+
     std::printf ("first preparation of an instance:");
     for (const auto& first : firstPreparations)
         std::printf ("  %.1f kHz %.2f ms", first.rate / 1000.0, first.milliseconds);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 
 namespace vexil::detail
 {
@@ -242,9 +243,7 @@ public:
             };
             const juce::PathStrokeType::JointStyle mitred = juce::PathStrokeType::mitered;
 
-            const auto input =
-                curve (b, [&] (size_t i)
-                       { return b - ph * std::clamp ((inputSpectrum[i] + 96.0f) / 84.0f, 0.0f, 1.0f); });
+            const auto input = curve (b, [&] (size_t i) { return b - ph * inputHeight (i); });
             g.setColour (zk::kCyan.withAlpha ((juce::uint8) 0x29));
             g.fillPath (input);
             g.setColour (zk::kCyan.withAlpha ((juce::uint8) 0xBF));
@@ -304,13 +303,20 @@ public:
         }
     }
 
+    // Repaints only when the new values change what is drawn. Always the whole
+    // graph: JUCE shades some edge pixels one step differently when a shape is
+    // painted within a smaller area.
     void timerCallback() override
     {
         snapshot (processor.getPublishedSpectrum().view(), reduction, inputSpectrum);
         active = bypass == nullptr || bypass->load() < 0.5f;
         sidechainLevelDb = processor.scLevelDb.load();
         sidechainConnected = processor.scConnected.load();
-        repaint();
+
+        const auto now = shownNow();
+        if (!now.same (requested))
+            repaint();
+        requested = now;
     }
 
     VexilProcessor& processor;
@@ -325,6 +331,44 @@ public:
     int hoverEdge = -1;
 
 private:
+    // What a refresh can change on screen, in the form paint() draws it.
+    struct Shown
+    {
+        Points inputHeight {}; // of the input curve, 0 .. 1 of the plot
+        Points reduction {};   // all zero while inactive, when none is drawn
+        bool active = false, warned = false, connected = false;
+        float lo = -1.0f, hi = -1.0f;
+
+        bool same (const Shown& other) const noexcept
+        {
+            const std::equal_to<float> equal;
+            return inputHeight == other.inputHeight && reduction == other.reduction &&
+                   active == other.active && warned == other.warned && connected == other.connected &&
+                   equal (lo, other.lo) && equal (hi, other.hi);
+        }
+    };
+
+    Shown shownNow() const
+    {
+        Shown now;
+        for (size_t i = 0; i < (size_t) kPoints; ++i)
+        {
+            now.inputHeight[i] = inputHeight (i);
+            now.reduction[i] = active ? reduction[i] : 0.0f;
+        }
+        now.active = active;
+        now.warned = warningText().isNotEmpty();
+        now.connected = sidechainConnected;
+        now.lo = edgeHz (0);
+        now.hi = edgeHz (1);
+        return now;
+    }
+
+    float inputHeight (size_t i) const noexcept
+    {
+        return std::clamp ((inputSpectrum[i] + 96.0f) / 84.0f, 0.0f, 1.0f);
+    }
+
     static float plotWidth (int width) noexcept { return (float) std::max (width - 28, 0); }
 
     // Nearest integer, halves to even (the default rounding mode).
@@ -345,6 +389,7 @@ private:
     }
 
     const std::atomic<float>* bypass;
+    Shown requested; // as of the last refresh, which asked for any repaint it needed
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VexilGraph)
 };

@@ -5,6 +5,32 @@
 
 namespace vexil
 {
+namespace
+{
+// The largest of start and the values x[k] with counts(k), exactly as one running
+// maximum gives it, in eight interleaved maxima the compiler can vectorise: a
+// value only replaces a strictly smaller one, so NaNs and ties are skipped
+// either way and the order of comparison cannot change the result.
+template <typename Counts>
+float largestOf (const float* x, size_t n, float start, Counts counts) noexcept
+{
+    constexpr size_t lanes = 8;
+    float lane[lanes];
+    std::fill (lane, lane + lanes, start);
+    size_t k = 0;
+    for (; k + lanes <= n; k += lanes)
+        for (size_t j = 0; j < lanes; ++j)
+            lane[j] = counts (k + j) && x[k + j] > lane[j] ? x[k + j] : lane[j];
+
+    float largest = start;
+    for (; k < n; ++k)
+        largest = counts (k) && x[k] > largest ? x[k] : largest;
+    for (const float v : lane)
+        largest = v > largest ? v : largest;
+    return largest;
+}
+} // namespace
+
 void GainComputer::prepare (int numBins, int hopSize, double sampleRate)
 {
     grEnv.assign ((size_t) numBins, 0.0f);
@@ -25,9 +51,8 @@ float GainComputer::process (const float* levels, const float* bandWeights, cons
 {
     const auto n = grEnv.size();
 
-    float peak = -200.0f;
-    for (size_t k = 0; k < n; ++k)
-        peak = bandWeights[k] > 0.5f && levels[k] > peak ? levels[k] : peak;
+    const float peak =
+        largestOf (levels, n, -200.0f, [bandWeights] (size_t k) { return bandWeights[k] > 0.5f; });
 
     // Reduction starts at the threshold and reaches the full amount 12 dB above it;
     // bins 24 dB or more below the in-band peak are left alone.
@@ -55,9 +80,6 @@ float GainComputer::process (const float* levels, const float* bandWeights, cons
     }
 
     // A separate pass: a running maximum would keep the loop above from vectorising.
-    float largest = 0.0f;
-    for (size_t k = 0; k < n; ++k)
-        largest = grEnv[k] > largest ? grEnv[k] : largest;
-    return largest;
+    return largestOf (grEnv.data(), n, 0.0f, [] (size_t) { return true; });
 }
 } // namespace vexil

@@ -43,7 +43,6 @@ public:
         grBins[(size_t) k].store (reductionDb, std::memory_order_relaxed);
         mainBins[(size_t) k].store (spectrumDb, std::memory_order_relaxed);
     }
-    float spectrumAt (int k) const noexcept { return mainBins[(size_t) k].load (std::memory_order_relaxed); }
 
 private:
     std::unique_ptr<std::atomic<float>[]> grBins, mainBins;

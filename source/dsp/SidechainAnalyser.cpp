@@ -14,7 +14,6 @@ void SidechainAnalyser::prepare (int numBins, double binHz, float norm)
     firstBin.resize (n);
     lastBin.resize (n);
     tilt.resize (n);
-    bandPower.assign (n, 0.0f);
     level.assign (n, 0.0f);
     windowNorm = norm;
 
@@ -45,10 +44,7 @@ void SidechainAnalyser::analyse (const float* spectrum) noexcept
     for (size_t k = 0; k < n; ++k)
     {
         const auto power = (float) (cumPower[(size_t) lastBin[k] + 1] - cumPower[(size_t) firstBin[k]]);
-        bandPower[k] = power * windowNorm * windowNorm * 0.6667f + 1e-20f;
+        level[k] = fastmath::powerToDb (power * windowNorm * windowNorm * 0.6667f + 1e-20f) + tilt[k];
     }
-
-    for (size_t k = 0; k < n; ++k)
-        level[k] = fastmath::powerToDb (bandPower[k]) + tilt[k];
 }
 } // namespace vexil

@@ -21,7 +21,7 @@ private:
     // quiet bins above it and their differences cancel to nothing.
     std::vector<double> cumPower;
     std::vector<int> firstBin, lastBin;
-    std::vector<float> tilt, bandPower, level;
+    std::vector<float> tilt, level;
     float windowNorm = 1.0f;
 };
 } // namespace vexil

@@ -80,8 +80,7 @@ void SpectralDucker::allocate (double sampleRate)
     scFftBuf.assign (2 * n, 0.0f);
     for (auto* run : { &dryRun[0], &dryRun[1], &wetRun[0], &wetRun[1] })
         run->assign ((size_t) hopSize, 0.0f);
-    mainPower.assign ((size_t) numBins, 0.0f);
-    mainDb.assign ((size_t) numBins, 0.0f);
+    displayDb.assign ((size_t) numBins, -120.0f);
     binGain.assign ((size_t) numBins, 1.0f);
 
     const double binHz = sampleRate / fftSize;
@@ -128,21 +127,24 @@ void SpectralDucker::process (float* const* main, int numMain, const float* cons
         const int length = std::min (numSamples - start, hopSize - hopCounter);
         const auto pos = (size_t) writePos;
 
+        // A non-finite sample would stay in the running averages and envelopes
+        // for good; it counts as silence instead.
+        float* sc = scRing.data() + pos;
+        if (scCh == 2)
+            for (int j = 0; j < length; ++j)
+            {
+                const float s = (sidechain[0][start + j] + sidechain[1][start + j]) * 0.5f;
+                sc[j] = std::isfinite (s) ? s : 0.0f;
+            }
+        else if (scCh == 1)
+            for (int j = 0; j < length; ++j)
+                sc[j] = std::isfinite (sidechain[0][start + j]) ? sidechain[0][start + j] : 0.0f;
+        else
+            std::fill_n (sc, length, 0.0f);
+
+        // The one truly sequential loop; everything else here vectorises.
         for (int j = 0; j < length; ++j)
-        {
-            float s = 0.0f;
-            if (scCh == 1)
-                s = sidechain[0][start + j];
-            else if (scCh == 2)
-                s = (sidechain[0][start + j] + sidechain[1][start + j]) * 0.5f;
-
-            // A non-finite sample would stay in the running averages and
-            // envelopes for good; it counts as silence instead.
-            s = std::isfinite (s) ? s : 0.0f;
-
-            scPower += scAverageCoeff * (s * s - scPower);
-            scRing[pos + (size_t) j] = s;
-        }
+            scPower += scAverageCoeff * (sc[j] * sc[j] - scPower);
 
         for (int ch = 0; ch < numCh; ++ch)
         {
@@ -229,21 +231,48 @@ void SpectralDucker::overlapAdd (float* ring, const float* frame) const noexcept
         ring[j - firstPart] += frame[j] * synthesisWindow[(size_t) j];
 }
 
+void SpectralDucker::updateDisplaySpectrum (int numCh) noexcept
+{
+    // The louder channel per bin, as a running maximum from zero over the channels.
+    const auto bins = (size_t) numBins;
+    const float* a = fftBuf[0].data();
+    const float* b = fftBuf[1].data();
+    const auto binPower = [] (const float* data, size_t k)
+    { return data[2 * k] * data[2 * k] + data[2 * k + 1] * data[2 * k + 1]; };
+
+    // A frame holding a non-finite input sample shows as silence rather than
+    // leaving the slowly falling display stuck. The displayed spectrum rises at
+    // once and falls slowly.
+    const auto show = [this] (size_t k, float mainPower)
+    {
+        const float power = mainPower * windowNorm * windowNorm + 1e-20f;
+        const float now = std::isfinite (power) ? fastmath::powerToDb (power) : -120.0f;
+        const float old = displayDb[k];
+        displayDb[k] = now > old ? now : old + 0.06f * (now - old);
+    };
+
+    if (numCh == 2)
+        for (size_t k = 0; k < bins; ++k)
+            show (k, std::max (std::max (0.0f, binPower (a, k)), binPower (b, k)));
+    else if (numCh == 1)
+        for (size_t k = 0; k < bins; ++k)
+            show (k, std::max (0.0f, binPower (a, k)));
+    else
+        for (size_t k = 0; k < bins; ++k)
+            show (k, 0.0f);
+}
+
 void SpectralDucker::runFrame (int numCh) noexcept
 {
     const auto bins = (size_t) numBins;
 
     band.update (valueOf (*controls.lo), valueOf (*controls.hi), (float) (sampleRateHz / fftSize));
 
-    std::fill (mainPower.begin(), mainPower.end(), 0.0f);
     for (int ch = 0; ch < numCh; ++ch)
     {
         auto* data = fftBuf[(size_t) ch].data();
         windowInto (data, inRing[(size_t) ch].data());
         fft->forward (data);
-        for (size_t k = 0; k < bins; ++k)
-            mainPower[k] =
-                std::max (mainPower[k], data[2 * k] * data[2 * k] + data[2 * k + 1] * data[2 * k + 1]);
     }
 
     windowInto (scFftBuf.data(), scRing.data());
@@ -257,22 +286,13 @@ void SpectralDucker::runFrame (int numCh) noexcept
     const float largest = gains.process (analyser.levels(), band.weights(), settings);
     const float* reductionDb = gains.reduction();
 
-    // A frame holding a non-finite input sample shows as silence rather than
-    // leaving the slowly falling display stuck.
-    for (size_t k = 0; k < bins; ++k)
-    {
-        const float power = mainPower[k] * windowNorm * windowNorm + 1e-20f;
-        mainDb[k] = std::isfinite (power) ? fastmath::powerToDb (power) : -120.0f;
-    }
+    updateDisplaySpectrum (numCh);
 
-    // The displayed spectrum rises at once and falls slowly.
+    // Published in a plain loop of its own: atomic stores keep any loop they are in
+    // from vectorising.
     auto& spectrum = *outputs.spectrum;
     for (size_t k = 0; k < bins; ++k)
-    {
-        const float old = spectrum.spectrumAt ((int) k);
-        const float now = mainDb[k];
-        spectrum.setBin ((int) k, reductionDb[k], now > old ? now : old + 0.06f * (now - old));
-    }
+        spectrum.setBin ((int) k, reductionDb[k], displayDb[k]);
     outputs.grDb->store (largest);
 
     if (numCh == 0)

@@ -69,6 +69,7 @@ public:
 
 private:
     void runFrame (int numChannels) noexcept;
+    void updateDisplaySpectrum (int numChannels) noexcept;
     void writeOutput (float* const* main, int numChannels, int start, int length) noexcept;
     void windowInto (float* dest, const float* ring) const noexcept;
     void overlapAdd (float* ring, const float* frame) const noexcept;
@@ -90,7 +91,7 @@ private:
     std::array<AlignedFloats, 2> inRing, outRing, fftBuf;
     std::array<AlignedFloats, 2> dryRun, wetRun; // the current run's delayed input and resynthesis
     AlignedFloats scRing, scFftBuf;
-    AlignedFloats mainPower, mainDb, binGain;
+    AlignedFloats displayDb, binGain; // displayDb: the published input spectrum, kept here to update it
 
     BandMask band;
     SidechainAnalyser analyser;

@@ -74,7 +74,11 @@ void Editor::addMiniToggle (const juce::String& controlId, const juce::String& p
     auto* b = button.get();
     auto attachment = attachButton (
         *b, *parameter, [b] (float value) { b->setToggleState (value > 0.5f, juce::dontSendNotification); });
-    minis.push_back ({ std::move (button), std::move (attachment), control });
+    MiniRef mini;
+    mini.button = std::move (button);
+    mini.attachment = std::move (attachment);
+    mini.control = control;
+    minis.push_back (std::move (mini));
     placeRings();
 }
 } // namespace zk

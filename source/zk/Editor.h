@@ -6,6 +6,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -56,6 +57,9 @@ public:
         std::unique_ptr<juce::TextButton> button;
         std::unique_ptr<juce::ParameterAttachment> attachment;
         Control* control = nullptr; // the cell beside whose label it sits
+        juce::String measuredText;  // the label text measuredWidth is the width of
+        juce::Font measuredFont { juce::FontOptions() };
+        int measuredWidth = 0;
     };
 
     struct RingRef
@@ -229,6 +233,18 @@ private:
     void paintGroups (juce::Graphics& g);
     void paintGainReductionMeter (juce::Graphics& g);
     void paintMeter (juce::Graphics& g, const Meter& meter);
+
+    // What the gain-reduction meter shows beyond its fixed settings.
+    struct MeterShown
+    {
+        float level = std::numeric_limits<float>::quiet_NaN(); // nothing requested yet
+        float scale = 0.0f, alert = 0.0f;
+        juce::String status;
+
+        bool same (const MeterShown& other) const;
+    };
+    MeterShown gainReductionShown() const;
+    MeterShown requestedMeter; // as of the last refresh, which asked for any repaint it needed
 
     void applyEnableConditions();
     void applyLabelSources();

@@ -3,6 +3,8 @@
 
 #include "zk/Palette.h"
 
+#include <functional>
+
 namespace zk
 {
 namespace
@@ -123,14 +125,38 @@ void Editor::timerCallback()
 
     if (meters.empty() && knobMeters.empty() && knobLevels.empty() && knobThresholds.empty())
     {
-        const auto& b = grMeterBounds;
-        repaint (b.getX() - 30, b.getY() - 22, juce::jmax (b.getWidth() + 60, 0),
-                 juce::jmax (b.getHeight() + 44, 0));
+        // Only the meter moves on its own: repainted when what it shows changes.
+        const auto now = gainReductionShown();
+        if (!now.same (requestedMeter))
+        {
+            const auto& b = grMeterBounds;
+            repaint (b.getX() - 30, b.getY() - 22, juce::jmax (b.getWidth() + 60, 0),
+                     juce::jmax (b.getHeight() + 44, 0));
+        }
+        requestedMeter = now;
     }
     else
     {
+        // The knob overlays advance their smoothing as they paint.
         repaint();
     }
+}
+
+Editor::MeterShown Editor::gainReductionShown() const
+{
+    MeterShown now;
+    now.level = grLevel;
+    now.scale = grScaleSource ? grScaleSource() : 0.0f;
+    now.alert = grAlertSource && grTickStep > 0.0f ? grAlertSource() : 0.0f;
+    now.status = statusText ? statusText() : juce::String();
+    return now;
+}
+
+bool Editor::MeterShown::same (const MeterShown& other) const
+{
+    const std::equal_to<float> equal;
+    return equal (level, other.level) && equal (scale, other.scale) && equal (alert, other.alert) &&
+           status == other.status;
 }
 
 void Editor::applyEnableConditions()
@@ -173,7 +199,10 @@ void Editor::refreshRings()
     {
         auto& ring = *ref.ring;
         const float v = juce::jlimit (0.0f, 1.0f, ring.source() / ring.fullScale);
-        ring.level = ring.level < v ? v : 0.8f * ring.level + 0.2f * v;
+        const float level = ring.level < v ? v : 0.8f * ring.level + 0.2f * v;
+        if (std::equal_to<float>() (level, ring.level))
+            continue;
+        ring.level = level;
         ring.repaint();
     }
 }

@@ -117,8 +117,16 @@ void Editor::placeRings()
         const auto& label = mini->control->label;
         const auto l = label.getBounds();
         const int width = miniToggleWidth (mini->button->getButtonText());
-        const int tw =
-            juce::roundToInt (juce::GlyphArrangement::getStringWidth (label.getFont(), label.getText()));
+        // Measuring text shapes it, far too costly for every refresh: only on a change.
+        const auto font = label.getFont();
+        const auto text = label.getText();
+        if (text != mini->measuredText || font != mini->measuredFont)
+        {
+            mini->measuredWidth = juce::roundToInt (juce::GlyphArrangement::getStringWidth (font, text));
+            mini->measuredText = text;
+            mini->measuredFont = font;
+        }
+        const int tw = mini->measuredWidth;
         const int cx = l.getX() + l.getWidth() / 2;
 
         // A second toggle on the same label goes to the left of its text.

@@ -387,3 +387,47 @@ TEST (GraphInteraction, HoverChangesCursorAndRepaintsOnlyOnAChangeOfEdge)
     rig.graph.mouseExit (mouseEventAt (rig.graph, { x, 90 }));
     EXPECT_EQ (rig.graph.hoverEdge, -1);
 }
+
+TEST (GraphRefresh, RepaintsOnlyWhenWhatItShowsChanges)
+{
+    GraphRig rig;
+    rig.processor.prepareToPlay (48000.0, 512);
+    rig.graph.setVisible (true);
+    rig.graph.timerCallback();
+
+    RepaintLog log (rig.graph);
+    rig.graph.timerCallback();
+    EXPECT_FALSE (log.everything);
+    EXPECT_TRUE (log.areas.empty());
+
+    juce::MidiBuffer midi;
+    juce::Random random (3);
+    juce::AudioBuffer<float> block (4, 512);
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        for (int i = 0; i < 512; ++i)
+            for (int ch = 0; ch < 4; ++ch)
+                block.setSample (ch, i, random.nextFloat() - 0.5f);
+        rig.processor.processBlock (block, midi);
+        log.everything = false;
+        rig.graph.timerCallback();
+        EXPECT_TRUE (log.everything) << frame;
+    }
+
+    // Edges moved by automation, bypass and warnings: one repaint each.
+    const std::function<void()> changes[] = {
+        [&] { rig.set ("hi", 4000.0f); },
+        [&] { rig.set ("bypass", 1.0f); },
+        [&] { rig.processor.scLevelDb.store (-100.0f); },
+    };
+    for (const auto& change : changes)
+    {
+        log.everything = false;
+        change();
+        rig.graph.timerCallback();
+        EXPECT_TRUE (log.everything);
+        log.everything = false;
+        rig.graph.timerCallback();
+        EXPECT_FALSE (log.everything);
+    }
+}

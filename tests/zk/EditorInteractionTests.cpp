@@ -113,20 +113,30 @@ TEST (EditorInteraction, GainReductionRisesAtOnceAndFallsByAFifth)
     EXPECT_FLOAT_EQ (negative.editor->grLevel, -2.0f);
 }
 
-TEST (EditorInteraction, ThisProgramRepaintsTheMeterAndTheHeaderOnceAfterALatencyChange)
+TEST (EditorInteraction, ThisProgramRepaintsTheMeterOnAChangeAndTheHeaderOnceAfterALatencyChange)
 {
     VexilEditorRig rig;
     auto& e = *rig.editor;
     e.setVisible (true);
     render (e); // records the latency on show
+    // (808, 44, 82, 172) as JUCE keeps it: cut at the editor's right edge.
+    const std::vector<juce::Rectangle<int>> meter { { 808, 44, 76, 172 } };
     {
         RepaintLog log (e);
         e.timerCallback();
-        // (808, 44, 82, 172) as JUCE keeps it: cut at the editor's right edge.
-        EXPECT_EQ (log.areas, (std::vector<juce::Rectangle<int>> { { 808, 44, 76, 172 } }));
+        EXPECT_EQ (log.areas, meter);
         EXPECT_FALSE (log.everything);
     }
+    {
+        RepaintLog log (e);
+        e.timerCallback(); // nothing changed
+        EXPECT_TRUE (log.areas.empty());
+        rig.reduction = 3.0f;
+        e.timerCallback();
+        EXPECT_EQ (log.areas, meter);
+    }
 
+    rig.reduction = 0.0f;
     rig.processor.setLatencySamples (64);
     {
         RepaintLog log (e);
@@ -138,7 +148,7 @@ TEST (EditorInteraction, ThisProgramRepaintsTheMeterAndTheHeaderOnceAfterALatenc
     {
         RepaintLog log (e);
         e.timerCallback();
-        EXPECT_EQ (log.areas.size(), 1u);
+        EXPECT_EQ (log.areas.size(), 1u); // the meter still falls
     }
 
     // With an overlay display the whole editor is repainted instead.
