@@ -55,6 +55,18 @@ void VexilProcessor::prepareToPlay (double sampleRate, int)
 {
     ducker.prepare (sampleRate);
     setLatencySamples (ducker.getFftSize());
+    announceParameterValues();
+}
+
+void VexilProcessor::announceParameterValues()
+{
+    // JUCE's LV2 wrapper reports only the parameters whose listeners fired, and
+    // LV2 hosts show 0 for any value they were never sent.
+    if (wrapperType != wrapperType_LV2)
+        return;
+
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }
 
 void VexilProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -107,7 +119,10 @@ void VexilProcessor::getStateInformation (juce::MemoryBlock& destData)
 void VexilProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     if (const auto xml = vexil::readSavedState (data, sizeInBytes, kStateType))
+    {
         apvts.replaceState (juce::ValueTree::fromXml (*xml));
+        announceParameterValues();
+    }
 }
 
 bool VexilProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -59,6 +59,8 @@ public:
     std::atomic<bool> scConnected { false };
 
 private:
+    void announceParameterValues();
+
     std::atomic<float>* pBypass = nullptr;
     std::atomic<float>* pAmt = nullptr;
     std::atomic<float>* pThr = nullptr;
