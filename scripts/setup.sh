@@ -13,7 +13,7 @@ packages=(
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     zlib1g-dev libpng-dev libjpeg-dev libflac-dev libogg-dev libvorbis-dev libsoxr-dev
-    libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev liblilv-dev
     clang lld libclang-rt-14-dev xvfb xauth curl sordi lv2-dev jalv jackd2
 )
 
