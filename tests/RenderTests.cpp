@@ -269,10 +269,10 @@ TEST (Render, FactoryPresetsByEitherNameAndSettingsOverThem)
     };
     ASSERT_EQ (render ("plain.wav", { "--set", "amt=0" }).code, 0);
     ASSERT_EQ (render ("preset.wav", { "--preset", "deep", "--set", "amt=0" }).code, 0);
-    juce::MemoryBlock plain, preset;
-    ASSERT_TRUE (ws.file ("plain.wav").loadFileAsData (plain) &&
-                 ws.file ("preset.wav").loadFileAsData (preset));
-    EXPECT_TRUE (plain == preset);
+    juce::MemoryBlock plainOut, presetOut;
+    ASSERT_TRUE (ws.file ("plain.wav").loadFileAsData (plainOut) &&
+                 ws.file ("preset.wav").loadFileAsData (presetOut));
+    EXPECT_TRUE (plainOut == presetOut);
 
     const auto list = vexil ({ "info", "--presets" });
     EXPECT_EQ (list.code, 0);
