@@ -55,18 +55,7 @@ void VexilProcessor::prepareToPlay (double sampleRate, int)
 {
     ducker.prepare (sampleRate);
     setLatencySamples (ducker.getFftSize());
-    announceParameterValues();
-}
-
-void VexilProcessor::announceParameterValues()
-{
-    // JUCE's LV2 wrapper reports only the parameters whose listeners fired, and
-    // LV2 hosts show 0 for any value they were never sent.
-    if (wrapperType != wrapperType_LV2)
-        return;
-
-    for (auto* parameter : getParameters())
-        parameter->sendValueChangedMessageToListeners (parameter->getValue());
+    announcer.start (sampleRate);
 }
 
 void VexilProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -97,6 +86,7 @@ void VexilProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     if (ducker.isPrepared())
         ducker.process (channels, numCh, sidechain, scCh, numSamples);
+    announcer.processed (numSamples);
 
     for (int ch = numCh; ch < bufferChannels; ++ch)
         buffer.clear (ch, 0, numSamples);
@@ -121,7 +111,7 @@ void VexilProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (const auto xml = vexil::readSavedState (data, sizeInBytes, kStateType))
     {
         apvts.replaceState (juce::ValueTree::fromXml (*xml));
-        announceParameterValues();
+        announcer.start (getSampleRate() > 0.0 ? getSampleRate() : 48000.0);
     }
 }
 

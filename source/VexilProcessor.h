@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ParameterAnnouncer.h"
 #include "dsp/PublishedSpectrum.h"
 #include "dsp/SpectralDucker.h"
 #include "zk/GainReductionInfo.h"
@@ -59,8 +60,6 @@ public:
     std::atomic<bool> scConnected { false };
 
 private:
-    void announceParameterValues();
-
     std::atomic<float>* pBypass = nullptr;
     std::atomic<float>* pAmt = nullptr;
     std::atomic<float>* pThr = nullptr;
@@ -74,6 +73,7 @@ private:
 
     vexil::PublishedSpectrum spectrum;
     vexil::SpectralDucker ducker;
+    vexil::ParameterAnnouncer announcer { *this };
 
     // Declared last: destroyed first, stopping its timer and releasing the host's provider.
     zk::GainReductionInfo grInfo { makeGainReductionGetter() };

@@ -6,6 +6,9 @@
 
 #include <lv2/core/lv2.h>
 
+#include <chrono>
+#include <thread>
+
 using namespace vexil;
 using namespace vexil::lv2test;
 using ::testing::ElementsAre;
@@ -33,6 +36,20 @@ protected:
         return instance->run();
     }
 
+    // Runs the instance as a host would, block after block in real time, for up
+    // to two seconds or until every parameter has been reported.
+    std::map<std::string, float> valuesReportedWhileRunning (Lv2Host::Instance& instance) const
+    {
+        std::map<std::string, float> seen;
+        for (int i = 0; i < 400 && seen.size() < defaults.size(); ++i)
+        {
+            for (const auto& [id, value] : instance.run())
+                seen[id] = value;
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+        return seen;
+    }
+
     std::map<std::string, float> defaultsWith (const std::map<std::string, float>& changes) const
     {
         auto values = defaults;
@@ -54,7 +71,22 @@ TEST_F (Lv2Bundle, ReportsEveryDefaultOnceRunning)
     ASSERT_EQ (defaults.size(), 10u);
     auto instance = host.instantiate();
     EXPECT_EQ (instance->run(), defaults);
-    EXPECT_TRUE (instance->run().empty()) << "values are reported again although none changed";
+}
+
+// Some hosts run a new instance once, to measure its latency, before they read
+// what it sends (Ardour does); the values must reach them all the same.
+TEST_F (Lv2Bundle, ReportsTheValuesAgainWhenTheFirstRunsGoUnread)
+{
+    auto fresh = host.instantiate();
+    fresh->run();
+    EXPECT_EQ (valuesReportedWhileRunning (*fresh), defaults);
+
+    auto restored = host.instantiate();
+    restored->run ({ { "amt", 12.0f } });
+    const State saved (restored->save());
+    restored->restore (*saved);
+    restored->run();
+    EXPECT_EQ (valuesReportedWhileRunning (*restored), defaultsWith ({ { "amt", 12.0f } }));
 }
 
 // A reopened session: the saved state goes through its text form into a new instance.
