@@ -27,6 +27,16 @@ tidy(dsp.ttl
     "\tlv2:portProperty lv2:enumeration ;\n" ""
     "\n\ta lv2:Plugin ;\n\tdoap:name" "\n\ta lv2:Plugin, doap:Project ;\n\tdoap:name")
 
+# JUCE groups the sidechain bus's ports but does not mark them, so hosts take
+# them for main inputs and leave them unconnected.
+file(READ "${BUNDLE}/dsp.ttl" dsp)
+if(NOT dsp MATCHES "plug:(input_group_[0-9]+)\n\ta pg:InputGroup ;\n\tlv2:name \"Sidechain\"")
+    message(FATAL_ERROR "TidyLv2Turtle.cmake: no port group named Sidechain in ${BUNDLE}/dsp.ttl")
+endif()
+tidy(dsp.ttl
+    "(\t\tpg:group plug:${CMAKE_MATCH_1} ;\n)(\t\tlv2:portProperty lv2:isSideChain ;\n)?"
+    "\\1\t\tlv2:portProperty lv2:isSideChain ;\n")
+
 # ui:noUserResize is a feature and opts:interface extension data, not the reverse.
 tidy(ui.ttl
     "(lv2:extensionData[^;]*)\t\tui:noUserResize ,\n" "\\1"

@@ -16,7 +16,10 @@ install_bundle() {
 }
 
 install_bundle "$artefacts/VST3/ZK Vexil.vst3" "$HOME/.vst3"
-install_bundle "$artefacts/LV2/ZK Vexil.lv2" "$HOME/.lv2"
+install_bundle "$artefacts/LV2/ZK Vexil.lv2" "$HOME/.lv2" # its factory presets inside
+presets="$HOME/.vst3/presets/Zakolm Audio/ZK Vexil"
+"$build/tools/presets/vexil_presets" --vst3 "$presets"
+echo "installed the factory presets in $presets"
 echo "standalone: $artefacts/Standalone/ZK Vexil"
 
 mkdir -p "$HOME/.local/bin"

@@ -13,8 +13,8 @@ packages=(
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     zlib1g-dev libpng-dev libjpeg-dev libflac-dev libogg-dev libvorbis-dev libsoxr-dev
-    libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
-    clang lld libclang-rt-14-dev xvfb xauth curl sordi lv2-dev jalv jackd2
+    libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev liblilv-dev
+    clang lld libclang-rt-14-dev xvfb xauth curl sordi lv2-dev jalv jackd2 locales
     sox time
 )
 
@@ -28,6 +28,12 @@ if ((${#missing[@]})); then
     apt-get update -qq || die "apt-get update failed"
     apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null \
         || die "could not install: ${missing[*]}"
+fi
+
+# A comma-decimal locale, for the test that number texts ignore the host's locale.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf-\?8'; then
+    echo "setup: generating the de_DE.UTF-8 locale"
+    localedef -i de_DE -f UTF-8 de_DE.UTF-8 || die "could not generate the de_DE.UTF-8 locale"
 fi
 
 if [[ -f "$juce_dir/.complete" ]]; then

@@ -1,5 +1,7 @@
 #include "Parameters.h"
 
+#include "zk/ReadoutText.h"
+
 namespace vexil
 {
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
@@ -17,9 +19,16 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
         }
         else
         {
+            // JUCE's own value text goes through an iostream, which follows the host's C++ locale.
+            const int decimals = p.step >= 1.0f ? 0 : 1;
             layout.add (std::make_unique<juce::AudioParameterFloat> (
                 id, p.name, juce::NormalisableRange<float> { p.start, p.end, p.step, p.skew }, p.defaultValue,
-                juce::AudioParameterFloatAttributes().withLabel (p.label)));
+                juce::AudioParameterFloatAttributes().withLabel (p.label).withStringFromValueFunction (
+                    [decimals] (float value, int maximumLength)
+                    {
+                        const auto text = zk::fixedText (value, decimals);
+                        return maximumLength > 0 ? text.substring (0, maximumLength) : text;
+                    })));
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include "VexilProcessor.h"
 #include "zk/Palette.h"
+#include "zk/ReadoutText.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -98,7 +99,7 @@ public:
     {
         if (hz < 1000.0f)
             return juce::String (roundEven (hz)) + " Hz";
-        return juce::String::formatted (hz < 10000.0f ? "%.2f kHz" : "%.1f kHz", (double) (hz / 1000.0f));
+        return zk::fixedText (hz / 1000.0f, hz < 10000.0f ? 2 : 1) + " kHz";
     }
 
     // The line shown under a silent sidechain, or empty.

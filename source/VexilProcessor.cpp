@@ -62,6 +62,7 @@ void VexilProcessor::prepareToPlay (double sampleRate, int)
     // Unprepared (no memory for the transforms), the main signal passes through
     // undelayed, and the reported latency says so.
     setLatencySamples (ducker.isPrepared() ? ducker.getFftSize() : 0);
+    announcer.start (sampleRate);
 }
 
 void VexilProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -92,6 +93,7 @@ void VexilProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     if (ducker.isPrepared())
         ducker.process (channels, numCh, sidechain, scCh, numSamples);
+    announcer.processed (numSamples);
 
     for (int ch = numCh; ch < bufferChannels; ++ch)
         buffer.clear (ch, 0, numSamples);
@@ -114,7 +116,10 @@ void VexilProcessor::getStateInformation (juce::MemoryBlock& destData)
 void VexilProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     if (const auto xml = vexil::readSavedState (data, sizeInBytes, kStateType))
+    {
         apvts.replaceState (juce::ValueTree::fromXml (*xml));
+        announcer.start (getSampleRate() > 0.0 ? getSampleRate() : 48000.0);
+    }
 }
 
 bool VexilProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

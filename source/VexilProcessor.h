@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ParameterAnnouncer.h"
 #include "dsp/PublishedSpectrum.h"
 #include "dsp/SpectralDucker.h"
 #include "zk/GainReductionInfo.h"
@@ -74,6 +75,7 @@ private:
 
     vexil::PublishedSpectrum spectrum;
     vexil::SpectralDucker ducker;
+    vexil::ParameterAnnouncer announcer { *this };
 
     // Declared last: destroyed first, stopping its timer and releasing the host's provider.
     zk::GainReductionInfo grInfo { makeGainReductionGetter() };

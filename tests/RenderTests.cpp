@@ -1,5 +1,6 @@
 #include "AudioFiles.h"
 #include "Cli.h"
+#include "FactoryPresets.h"
 #include "ParameterArgs.h"
 #include "ProcessorRig.h"
 
@@ -221,6 +222,8 @@ TEST (Render, ProblemsGiveOneLineAnExitCodeAndNoFile)
         { "out of range", render ("main.wav", "out.wav", { "--set", "amt=19" }), "out of range 0 .. 18" },
         { "not a number", render ("main.wav", "out.wav", { "--set", "thr=loud" }), "not a number" },
         { "bad choice", render ("main.wav", "out.wav", { "--set", "listen=2" }), "use Off or On" },
+        { "unknown preset", render ("main.wav", "out.wav", { "--preset", "loud" }),
+          "no preset 'loud'; there are voice-over-music-bed, " },
         { "output is an input", render ("main.wav", "main.wav", { "--force" }), "is one of the inputs" },
         { "output exists", render ("main.wav", "three.wav"), "exists; add --force" },
         { "foreign state", render ("main.wav", "out.wav", { "--state", ws.path ("state.xml") }),
@@ -392,6 +395,45 @@ TEST (Render, SettingsAndStatesReachTheProcessor)
         for (auto [id, value] : expected)
             EXPECT_FLOAT_EQ (restored.apvts.getRawParameterValue (id)->load(), value) << id;
     }
+}
+
+TEST (Render, FactoryPresetsByEitherNameAndSettingsOverThem)
+{
+    for (const auto& preset : vexil::kFactoryPresets)
+    {
+        for (const auto& name : { juce::String (preset.slug.data(), preset.slug.size()),
+                                  juce::String (preset.name.data(), preset.name.size()).toUpperCase() })
+        {
+            VexilProcessor processor;
+            vexil::cli::applyPreset (processor.apvts, name);
+            for (const auto& [id, value] : preset.values)
+                EXPECT_FLOAT_EQ (
+                    processor.apvts.getRawParameterValue (juce::String (id.data(), id.size()))->load(), value)
+                    << name << " " << id;
+        }
+    }
+
+    // With no reduction the output is the same whatever else the preset sets,
+    // unless the preset's own amount wins over --set.
+    Workspace ws;
+    const auto render = [&] (const char* out, juce::StringArray extra)
+    {
+        juce::StringArray args { "render", ws.path ("main.wav"), ws.path ("side.wav"),
+                                 "-o",     ws.path (out),        "--quiet" };
+        args.addArray (extra);
+        return vexil (args);
+    };
+    ASSERT_EQ (render ("plain.wav", { "--set", "amt=0" }).code, 0);
+    ASSERT_EQ (render ("preset.wav", { "--preset", "deep", "--set", "amt=0" }).code, 0);
+    juce::MemoryBlock plainOut, presetOut;
+    ASSERT_TRUE (ws.file ("plain.wav").loadFileAsData (plainOut) &&
+                 ws.file ("preset.wav").loadFileAsData (presetOut));
+    EXPECT_TRUE (plainOut == presetOut);
+
+    const auto list = vexil ({ "info", "--presets" });
+    EXPECT_EQ (list.code, 0);
+    for (const auto& preset : vexil::kFactoryPresets)
+        EXPECT_NE (list.out.find (std::string (preset.slug) + " "), std::string::npos) << list.out;
 }
 
 TEST (Render, DemoIsTheSameEveryTimeAndDrawsItsPicture)

@@ -31,6 +31,9 @@ public:
     juce::TextButton sizeButton;
     float scale = 1.0f;
 
+    // Shows the controls' tooltips; a child, so it stays inside the host's window.
+    juce::TooltipWindow tooltips { this };
+
 private:
     ScaledEditor (juce::AudioProcessor& owner, std::unique_ptr<juce::AudioProcessorEditor> owned);
     void cycle();

@@ -1,10 +1,13 @@
 #include "VexilGraph.h"
+#include "zk/ReadoutText.h"
 
 #include "../zk/EditorRig.h"
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <locale>
 #include <vector>
 
 using vexil::detail::VexilGraph;
@@ -176,6 +179,64 @@ TEST (GraphRefresh, EdgeReadOuts)
            Case { 1000.0f, "1.00 kHz" }, Case { 1500.0f, "1.50 kHz" }, Case { 9999.0f, "10.00 kHz" },
            Case { 10000.0f, "10.0 kHz" }, Case { 12500.0f, "12.5 kHz" } })
         EXPECT_EQ (VexilGraph::edgeText (c.hz), juce::String (c.text)) << c.hz;
+}
+
+namespace
+{
+// Switches both the C and the C++ locale to one that writes "1,50", as some
+// hosts run; restores both when it goes.
+class CommaLocale
+{
+public:
+    CommaLocale()
+    {
+        for (const auto* name : { "de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8", "it_IT.UTF-8" })
+        {
+            if (std::setlocale (LC_ALL, name) != nullptr)
+            {
+                std::locale::global (std::locale (name));
+                found = name;
+                return;
+            }
+        }
+    }
+
+    ~CommaLocale()
+    {
+        std::setlocale (LC_ALL, savedC.c_str());
+        std::locale::global (savedCpp);
+    }
+
+    const char* found = nullptr;
+
+private:
+    std::string savedC = std::setlocale (LC_ALL, nullptr);
+    std::locale savedCpp;
+};
+} // namespace
+
+// The graph's edges, the header's read-outs and the parameters' value texts.
+TEST (GraphRefresh, NumberTextsKeepAFullStopUnderACommaLocale)
+{
+    const CommaLocale locale;
+    if (locale.found == nullptr)
+        GTEST_SKIP() << "this machine has no comma-decimal locale; scripts/setup.sh generates de_DE.UTF-8";
+    ASSERT_STREQ (std::localeconv()->decimal_point, ",") << locale.found;
+
+    VexilProcessor processor;
+    processor.apvts.getParameter ("thr")->setValueNotifyingHost (
+        processor.apvts.getParameter ("thr")->convertTo0to1 (-42.5f));
+    struct Case
+    {
+        juce::String text, expected;
+    };
+    for (const auto& c : { Case { VexilGraph::edgeText (1500.0f), "1.50 kHz" },
+                           Case { VexilGraph::edgeText (12500.0f), "12.5 kHz" },
+                           Case { zk::latencyText (128, 44100.0), "LATENCY 2.9 ms" },
+                           Case { zk::decibelText (-3.25f), "-3.2 dB" },
+                           Case { processor.apvts.getParameter ("thr")->getCurrentValueAsText(), "-42.5" },
+                           Case { processor.apvts.getParameter ("lo")->getCurrentValueAsText(), "30" } })
+        EXPECT_EQ (c.text, c.expected);
 }
 
 TEST (GraphPaint, BypassHidesTheReductionButNotTheSpectrum)

@@ -121,6 +121,18 @@ TEST_F (ScaleFileTest, EditorIsConfiguredForThisPlugin)
     EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("rel")->load(), rel);
 }
 
+TEST_F (ScaleFileTest, SizeButtonTooltipHasAWindowToAppearIn)
+{
+    const auto scaled = open();
+    auto& tooltips = scaled->tooltips;
+    EXPECT_EQ (tooltips.getParentComponent(), scaled.get());
+
+    tooltips.displayTip (scaled->sizeButton.getScreenBounds().getCentre(), "Window size");
+    EXPECT_TRUE (tooltips.isVisible());
+    EXPECT_TRUE (scaled->getLocalBounds().contains (tooltips.getBounds()))
+        << "drawn outside the host's window";
+}
+
 TEST_F (ScaleFileTest, NeonBackdropFollowsTheEnvironment)
 {
     unsetenv ("ZK_NEON");

@@ -25,12 +25,13 @@ constexpr const char* usage = R"(usage:
   vexil render MAIN SIDECHAIN [MAIN SIDECHAIN ...] -o DIR [options]
   vexil render --list JOBS [options]             several jobs at once, on every core
   vexil demo [DIR] [--plot PNG] [--quiet]        render built-in material into DIR (default ./vexil-demo)
-  vexil info                                     list the parameters
+  vexil info [--presets]                         list the parameters, or the factory presets
   vexil --help
 
 render options:
   --set id=value    set a parameter in its own units (repeatable), e.g. --set amt=9 --set relauto=Off
   --state FILE      start from a state saved by a host, or an XML file of the ZKVexil tree
+  --preset NAME     then take a factory preset's values (see 'vexil info --presets'); --set still applies
   --plot PNG        also draw spectrograms and the reduction into PNG (one job only)
   --keep-latency    write the raw output, delayed by the plug-in's latency, as a host would
   --float           write 32-bit float instead of MAIN's bit depth
@@ -49,7 +50,7 @@ takes its MAIN's name. A failing job does not stop the others; the exit status i
 struct Arguments
 {
     juce::StringArray positional, settings;
-    juce::String out, state, plot;
+    juce::String out, state, preset, plot;
     bool keepLatency = false, asFloat = false, force = false, quiet = false;
     juce::String jobList;
     int jobs = 0; // 0: one per core
@@ -82,6 +83,8 @@ Arguments parse (const juce::StringArray& args, int from)
             a.settings.add (valueAfter (i));
         else if (arg == "--state")
             a.state = valueAfter (i);
+        else if (arg == "--preset")
+            a.preset = valueAfter (i);
         else if (arg == "--plot")
             a.plot = valueAfter (i);
         else if (arg == "--keep-latency")
@@ -119,6 +122,8 @@ void configure (VexilProcessor& processor, const Arguments& a)
 {
     if (a.state.isNotEmpty())
         applyStateFile (processor, fileFor (a.state));
+    if (a.preset.isNotEmpty())
+        applyPreset (processor.apvts, a.preset);
     for (const auto& setting : a.settings)
         applySetting (processor.apvts, setting);
 }
@@ -342,6 +347,11 @@ int runCli (const juce::StringArray& args, std::ostream& out, std::ostream& err)
     {
         if (command == "info")
         {
+            if (args.contains ("--presets"))
+            {
+                out << describePresets();
+                return 0;
+            }
             VexilProcessor processor;
             out << describeParameters (processor);
             return 0;

@@ -1,6 +1,7 @@
 #include "ParameterArgs.h"
 
 #include "CliError.h"
+#include "FactoryPresets.h"
 #include "SavedState.h"
 
 #include <string_view>
@@ -9,6 +10,11 @@ namespace vexil::cli
 {
 namespace
 {
+juce::String text (std::string_view s)
+{
+    return juce::String::fromUTF8 (s.data(), (int) s.size());
+}
+
 bool isNumber (const juce::String& text)
 {
     const auto t = text.trim();
@@ -55,6 +61,38 @@ void applySetting (juce::AudioProcessorValueTreeState& state, const juce::String
 
     const float value = valueFor (*param, id, assignment.fromFirstOccurrenceOf ("=", false, false));
     param->setValueNotifyingHost (param->convertTo0to1 (value));
+}
+
+void applyPreset (juce::AudioProcessorValueTreeState& state, const juce::String& name)
+{
+    for (const auto& preset : kFactoryPresets)
+    {
+        if (!name.trim().equalsIgnoreCase (text (preset.name)) &&
+            !name.trim().equalsIgnoreCase (text (preset.slug)))
+            continue;
+        for (const auto& [id, value] : preset.values)
+            applySetting (state, text (id) + "=" + juce::String (value));
+        return;
+    }
+
+    juce::StringArray names;
+    for (const auto& preset : kFactoryPresets)
+        names.add (text (preset.slug));
+    throw CliError (("no preset '" + name + "'; there are " + names.joinIntoString (", ")).toStdString());
+}
+
+juce::String describePresets()
+{
+    juce::String list;
+    for (const auto& preset : kFactoryPresets)
+    {
+        list << text (preset.slug).paddedRight (' ', 22) << text (preset.name) << ": for "
+             << text (preset.job) << juce::newLine << juce::String().paddedRight (' ', 22);
+        for (const auto& [id, value] : preset.values)
+            list << text (id) << "=" << juce::String (value) << " ";
+        list = list.trimEnd() + juce::newLine;
+    }
+    return list;
 }
 
 void applyStateFile (juce::AudioProcessor& processor, const juce::File& file)

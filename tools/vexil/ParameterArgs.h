@@ -9,6 +9,13 @@ namespace vexil::cli
 // value that is not a number or a choice, or one outside the range.
 void applySetting (juce::AudioProcessorValueTreeState& state, const juce::String& assignment);
 
+// Sets the values of a factory preset, found by its name or its short name in
+// any case ("Deep", "kick-over-bass"). Throws CliError, listing them, for none.
+void applyPreset (juce::AudioProcessorValueTreeState& state, const juce::String& name);
+
+// One line per factory preset: short name, name, what it is for, its values.
+juce::String describePresets();
+
 // Loads a state block saved by a host (binary) or an XML file of the plug-in's tree.
 void applyStateFile (juce::AudioProcessor& processor, const juce::File& file);
 

@@ -1,0 +1,135 @@
+#include "FactoryPresets.h"
+#include "Lv2Host.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <lv2/core/lv2.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace vexil;
+using namespace vexil::lv2test;
+using ::testing::ElementsAre;
+
+namespace
+{
+struct StateDeleter
+{
+    void operator() (LilvState* s) const { lilv_state_free (s); }
+};
+using State = std::unique_ptr<LilvState, StateDeleter>;
+
+class Lv2Bundle : public ::testing::Test
+{
+protected:
+    Lv2Host host { VEXIL_LV2_BUNDLE };
+    const std::map<std::string, float> defaults = host.parameterDefaults();
+
+    // What a host shows after restoring state into a fresh, running instance.
+    std::map<std::string, float> valuesAfterRestoring (const LilvState& state)
+    {
+        auto instance = host.instantiate();
+        instance->run();
+        instance->restore (state);
+        return instance->run();
+    }
+
+    // Runs the instance as a host would, block after block in real time, for up
+    // to two seconds or until every parameter has been reported.
+    std::map<std::string, float> valuesReportedWhileRunning (Lv2Host::Instance& instance) const
+    {
+        std::map<std::string, float> seen;
+        for (int i = 0; i < 400 && seen.size() < defaults.size(); ++i)
+        {
+            for (const auto& [id, value] : instance.run())
+                seen[id] = value;
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+        return seen;
+    }
+
+    std::map<std::string, float> defaultsWith (const std::map<std::string, float>& changes) const
+    {
+        auto values = defaults;
+        for (const auto& [id, value] : changes)
+            values[id] = value;
+        return values;
+    }
+};
+} // namespace
+
+TEST_F (Lv2Bundle, MarksBothSidechainPortsAndNoOther)
+{
+    EXPECT_THAT (host.portsWithProperty (LV2_CORE_PREFIX "isSideChain"),
+                 ElementsAre ("audio_in_3", "audio_in_4"));
+}
+
+TEST_F (Lv2Bundle, ReportsEveryDefaultOnceRunning)
+{
+    ASSERT_EQ (defaults.size(), 10u);
+    auto instance = host.instantiate();
+    EXPECT_EQ (instance->run(), defaults);
+}
+
+// Some hosts run a new instance once, to measure its latency, before they read
+// what it sends (Ardour does); the values must reach them all the same.
+TEST_F (Lv2Bundle, ReportsTheValuesAgainWhenTheFirstRunsGoUnread)
+{
+    auto fresh = host.instantiate();
+    fresh->run();
+    EXPECT_EQ (valuesReportedWhileRunning (*fresh), defaults);
+
+    auto restored = host.instantiate();
+    restored->run ({ { "amt", 12.0f } });
+    const State saved (restored->save());
+    restored->restore (*saved);
+    restored->run();
+    EXPECT_EQ (valuesReportedWhileRunning (*restored), defaultsWith ({ { "amt", 12.0f } }));
+}
+
+// A reopened session: the saved state goes through its text form into a new instance.
+TEST_F (Lv2Bundle, ReportsEveryValueAfterRestoringASavedState)
+{
+    auto first = host.instantiate();
+    first->run();
+    first->run ({ { "amt", 12.0f } });
+    const State saved (first->save());
+    ASSERT_NE (saved, nullptr);
+
+    char* text = lilv_state_to_string (host.world(), host.uridMap(), host.uridUnmap(), saved.get(),
+                                       "urn:vexil:session", nullptr);
+    ASSERT_NE (text, nullptr);
+    const State reopened (lilv_state_new_from_string (host.world(), host.uridMap(), text));
+    lilv_free (text);
+    ASSERT_NE (reopened, nullptr);
+
+    EXPECT_EQ (valuesAfterRestoring (*reopened), defaultsWith ({ { "amt", 12.0f } }));
+}
+
+TEST_F (Lv2Bundle, EveryPresetSetsItsValuesAndEveryFactoryPresetIsListed)
+{
+    std::vector<std::string> listed;
+    for (const auto& [uri, label] : host.presets())
+    {
+        if (label.empty())
+            continue; // JUCE's entry for the plug-in's one unnamed program
+        SCOPED_TRACE (label);
+        const auto* preset = std::find_if (kFactoryPresets.begin(), kFactoryPresets.end(),
+                                           [&] (const FactoryPreset& p) { return p.name == label; });
+        ASSERT_NE (preset, kFactoryPresets.end()) << "a preset that is not in the factory table";
+        listed.push_back (label);
+
+        std::map<std::string, float> expected;
+        for (const auto& [id, value] : preset->values)
+            expected[std::string (id)] = value;
+
+        LilvNode* node = lilv_new_uri (host.world(), uri.c_str());
+        const State state (lilv_state_new_from_world (host.world(), host.uridMap(), node));
+        lilv_node_free (node);
+        ASSERT_NE (state, nullptr);
+        EXPECT_EQ (valuesAfterRestoring (*state), defaultsWith (expected));
+    }
+    EXPECT_EQ (listed.size(), kFactoryPresets.size());
+}
