@@ -12,6 +12,7 @@
 // The summary prints per hop times, the ratios, the cost per instance per second of
 // audio and the paint time per frame.
 #include "FirstPreparation.h"
+#include "dsp/FftwWisdom.h"
 #include "VexilProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -137,8 +138,13 @@ void fftwFloor (benchmark::State& state)
     for (int i = 0; i < n; ++i)
         frame[i] = noise (rng);
 
+    // Measured here and now, not taken from the plug-in's wisdom, which FFTW
+    // would otherwise reuse for the sub-problems the two share.
+    fftwf_forget_wisdom();
     auto forward = fftwf_plan_dft_r2c_1d (n, frame, spectrum, FFTW_MEASURE);
     auto inverse = fftwf_plan_dft_c2r_1d (n, work, output, FFTW_MEASURE);
+    fftwf_forget_wisdom();
+    vexil::importFftwWisdom(); // as the plug-in left it
     // Planning may scribble over the buffers.
     for (int i = 0; i < n; ++i)
         frame[i] = noise (rng);
