@@ -12,8 +12,8 @@
 // The summary prints per hop times, the ratios, the cost per instance per second of
 // audio and the paint time per frame.
 #include "FirstPreparation.h"
-#include "dsp/FftwWisdom.h"
 #include "VexilProcessor.h"
+#include "dsp/FftwWisdom.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>

@@ -111,13 +111,15 @@ TEST_F (Lv2Bundle, ReportsEveryValueAfterRestoringASavedState)
 TEST_F (Lv2Bundle, EveryPresetSetsItsValuesAndEveryFactoryPresetIsListed)
 {
     std::vector<std::string> listed;
-    for (const auto& [uri, label] : host.presets())
+    for (const auto& listedPreset : host.presets())
     {
+        const auto& [uri, label] = listedPreset;
+        const std::string& name = label; // a lambda may not capture a structured binding (C++17)
         if (label.empty())
             continue; // JUCE's entry for the plug-in's one unnamed program
         SCOPED_TRACE (label);
         const auto* preset = std::find_if (kFactoryPresets.begin(), kFactoryPresets.end(),
-                                           [&] (const FactoryPreset& p) { return p.name == label; });
+                                           [&name] (const FactoryPreset& p) { return p.name == name; });
         ASSERT_NE (preset, kFactoryPresets.end()) << "a preset that is not in the factory table";
         listed.push_back (label);
 
