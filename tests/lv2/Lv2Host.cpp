@@ -197,7 +197,8 @@ Lv2Host::Instance::~Instance()
     lilv_instance_free (instance_);
 }
 
-std::map<std::string, float> Lv2Host::Instance::run (const std::map<std::string, float>& values)
+std::map<std::string, float> Lv2Host::Instance::run (const std::map<std::string, float>& values,
+                                                     bool askForAll)
 {
     LV2_Atom_Forge forge;
     lv2_atom_forge_init (&forge, host_.uridMap());
@@ -213,6 +214,13 @@ std::map<std::string, float> Lv2Host::Instance::run (const std::map<std::string,
         lv2_atom_forge_urid (&forge, host_.map ((host_.pluginUri() + ":" + id).c_str()));
         lv2_atom_forge_key (&forge, host_.map (LV2_PATCH__value));
         lv2_atom_forge_float (&forge, value);
+        lv2_atom_forge_pop (&forge, &object);
+    }
+    if (askForAll)
+    {
+        LV2_Atom_Forge_Frame object;
+        lv2_atom_forge_frame_time (&forge, 0);
+        lv2_atom_forge_object (&forge, &object, 0, host_.map (LV2_PATCH__Get));
         lv2_atom_forge_pop (&forge, &object);
     }
     lv2_atom_forge_pop (&forge, &sequence);

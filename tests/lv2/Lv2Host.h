@@ -59,8 +59,10 @@ public:
     ~Instance();
 
     // Runs one block, sending a patch:Set for each of values (by parameter id)
-    // first; returns the values the plug-in reported during the block.
-    std::map<std::string, float> run (const std::map<std::string, float>& values = {});
+    // first, and with askForAll a patch:Get for every value; returns the values
+    // the plug-in reported during the block.
+    std::map<std::string, float> run (const std::map<std::string, float>& values = {},
+                                      bool askForAll = false);
 
     void restore (const LilvState& state);
     LilvState* save() const;

@@ -89,6 +89,31 @@ TEST_F (Lv2Bundle, ReportsTheValuesAgainWhenTheFirstRunsGoUnread)
     EXPECT_EQ (valuesReportedWhileRunning (*restored), defaultsWith ({ { "amt", 12.0f } }));
 }
 
+// A host that asks later (a generic UI opening, say) gets every value in reply.
+TEST_F (Lv2Bundle, AnswersAHostsRequestForEveryValue)
+{
+    auto instance = host.instantiate();
+    instance->run ({ { "amt", 12.0f } });
+    // a second of audio in real time: the announcements after preparing are over
+    for (int i = 0; i < 200; ++i)
+    {
+        instance->run();
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    ASSERT_TRUE (instance->run().empty());
+
+    std::map<std::string, float> reply;
+    auto nextBlock = instance->run ({}, true);
+    for (int i = 0; i < 400 && reply.size() < defaults.size(); ++i)
+    {
+        for (const auto& [id, value] : nextBlock)
+            reply[id] = value;
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        nextBlock = instance->run();
+    }
+    EXPECT_EQ (reply, defaultsWith ({ { "amt", 12.0f } }));
+}
+
 // A reopened session: the saved state goes through its text form into a new instance.
 TEST_F (Lv2Bundle, ReportsEveryValueAfterRestoringASavedState)
 {
