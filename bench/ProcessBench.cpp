@@ -13,7 +13,7 @@
 // audio and the paint time per frame.
 #include "FirstPreparation.h"
 #include "VexilProcessor.h"
-#include "dsp/FftwWisdom.h"
+#include "WithoutShippedWisdom.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <utility>
 
 namespace
 {
@@ -138,13 +139,12 @@ void fftwFloor (benchmark::State& state)
     for (int i = 0; i < n; ++i)
         frame[i] = noise (rng);
 
-    // Measured here and now, not taken from the plug-in's wisdom, which FFTW
-    // would otherwise reuse for the sub-problems the two share.
-    fftwf_forget_wisdom();
-    auto forward = fftwf_plan_dft_r2c_1d (n, frame, spectrum, FFTW_MEASURE);
-    auto inverse = fftwf_plan_dft_c2r_1d (n, work, output, FFTW_MEASURE);
-    fftwf_forget_wisdom();
-    vexil::importFftwWisdom(); // as the plug-in left it
+    const auto [forward, inverse] = withoutShippedWisdom (
+        [&]
+        {
+            return std::pair { fftwf_plan_dft_r2c_1d (n, frame, spectrum, FFTW_MEASURE),
+                               fftwf_plan_dft_c2r_1d (n, work, output, FFTW_MEASURE) };
+        });
     // Planning may scribble over the buffers.
     for (int i = 0; i < n; ++i)
         frame[i] = noise (rng);

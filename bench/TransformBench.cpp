@@ -3,8 +3,8 @@
 //   transforms_stored    - the plans the plug-in makes (shipped wisdom)
 //   transforms_measured  - plans measured in this process, as the plug-in once made
 //   transforms_estimated - FFTW's estimate, where the wisdom does not apply
+#include "WithoutShippedWisdom.h"
 #include "dsp/AlignedBuffer.h"
-#include "dsp/FftwWisdom.h"
 #include "dsp/RealFft.h"
 
 #include <benchmark/benchmark.h>
@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <random>
+#include <utility>
 
 namespace
 {
@@ -59,12 +60,12 @@ void withPlans (benchmark::State& state, unsigned flags, bool withoutWisdom)
 {
     vexil::AlignedFloats scratch ((size_t) (2 * kN), 0.0f);
     auto* bins = reinterpret_cast<fftwf_complex*> (scratch.data());
-    if (withoutWisdom)
-        fftwf_forget_wisdom();
-    auto forward = fftwf_plan_dft_r2c_1d (kN, scratch.data(), bins, flags);
-    auto inverse = fftwf_plan_dft_c2r_1d (kN, bins, scratch.data(), flags);
-    if (withoutWisdom)
-        vexil::importFftwWisdom(); // as the plug-in left it
+    const auto plan = [&]
+    {
+        return std::pair { fftwf_plan_dft_r2c_1d (kN, scratch.data(), bins, flags),
+                           fftwf_plan_dft_c2r_1d (kN, bins, scratch.data(), flags) };
+    };
+    const auto [forward, inverse] = withoutWisdom ? withoutShippedWisdom (plan) : plan();
     if (forward == nullptr || inverse == nullptr)
     {
         state.SkipWithError ("no such plan here");
