@@ -1,10 +1,12 @@
 // Processing cost against its floor, measured side by side in one run:
 //   process/R       - VexilProcessor::processBlock at R Hz, stereo main and sidechain,
 //                     512-sample blocks, reduction active in nearly every bin
+//   process_watched/R - the same with a window open (its spectrum worked out too)
+//   process_baseline/R - the same without a window, on the baseline vectors (no AVX2)
 //   fftw_floor/N    - raw FFTW with measured plans on aligned buffers doing one hop's
 //                     3 forward and 2 inverse real transforms of N points, copying
 //                     only the spectrum each inverse consumes
-//   plugin_transforms/N - the same transforms through the plug-in's in-place RealFft
+//   plugin_transforms/N - the same transforms through the plug-in's own RealFft
 //   juce_fallback   - juce::dsp::FFT's own engine doing the 48 kHz transforms
 //   instances/K     - K processors each taking one block in turn, as in a session
 //   window_paint/.. - the window a host receives: one 33 ms refresh, painted
@@ -14,6 +16,7 @@
 #include "FirstPreparation.h"
 #include "VexilProcessor.h"
 #include "WithoutShippedWisdom.h"
+#include "dsp/WideVectors.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
@@ -22,6 +25,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <utility>
 
@@ -69,11 +73,15 @@ struct Instance
     VexilProcessor processor;
 };
 
-void process (benchmark::State& state)
+void runProcess (benchmark::State& state, bool windowOpen, bool wideVectors = true)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
+    vexil::wideVectors::use (wideVectors);
     const auto rate = (double) state.range (0);
     Instance instance (rate);
+    std::optional<vexil::PublishedSpectrum::Watch> window;
+    if (windowOpen)
+        window.emplace (instance.processor.getPublishedSpectrum());
     const auto source = loudNoise (4, kBlock * 64, 1);
 
     juce::AudioBuffer<float> block (4, kBlock);
@@ -89,6 +97,29 @@ void process (benchmark::State& state)
     }
     state.SetItemsProcessed (state.iterations() * hopsPerBlock (rate));
     state.counters["reductionDb"] = instance.processor.grDb.load();
+    vexil::wideVectors::use (true);
+}
+
+void process (benchmark::State& state)
+{
+    runProcess (state, false);
+}
+
+// With a window open the spectrum it draws is worked out on every frame too.
+void processWatched (benchmark::State& state)
+{
+    runProcess (state, true);
+}
+
+// What a processor without AVX2 runs.
+void processBaseline (benchmark::State& state)
+{
+    if (!vexil::wideVectors::available())
+    {
+        state.SkipWithError ("this processor has no wide vectors; process/ is the baseline");
+        return;
+    }
+    runProcess (state, false, false);
 }
 
 // Every instance has its own state and its own stretch of material, so with
@@ -174,20 +205,19 @@ void fftwFloor (benchmark::State& state)
     fftwf_free (output);
 }
 
-// The same transforms through the plug-in's own in-place RealFft, each on a
-// freshly written buffer as the plug-in's windowing and gain stages leave it.
+// The same transforms through the plug-in's own RealFft and its shipped plans,
+// each inverse on a freshly written spectrum as the plug-in's gain stage leaves it.
 void pluginTransforms (benchmark::State& state)
 {
     const auto n = (int) state.range (0);
     const auto fft = vexil::RealFft::create (n == 1024 ? 10 : 11);
     std::mt19937 rng (2);
     std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
-    vexil::AlignedFloats frame ((size_t) n), spectrum ((size_t) (n + 2)), data ((size_t) (2 * n));
+    vexil::AlignedFloats frame ((size_t) n), spectrum ((size_t) (n + 2)), work ((size_t) (n + 2)),
+        output ((size_t) n);
     for (auto& x : frame)
         x = noise (rng);
-    std::copy (frame.begin(), frame.end(), data.begin());
-    fft->forward (data.data());
-    std::copy_n (data.begin(), n + 2, spectrum.begin());
+    fft->forward (frame.data(), spectrum.data());
 
     const int hops = hopsPerBlock (n == 1024 ? 48000.0 : 96000.0);
     for (auto _ : state)
@@ -195,17 +225,14 @@ void pluginTransforms (benchmark::State& state)
         for (int hop = 0; hop < hops; ++hop)
         {
             for (int t = 0; t < 3; ++t)
-            {
-                std::copy (frame.begin(), frame.end(), data.begin());
-                fft->forward (data.data());
-            }
+                fft->forward (frame.data(), spectrum.data());
             for (int t = 0; t < 2; ++t)
             {
-                std::copy (spectrum.begin(), spectrum.end(), data.begin());
-                fft->inverseUnscaled (data.data());
+                std::copy (spectrum.begin(), spectrum.end(), work.begin());
+                fft->inverseUnscaled (work.data(), output.data());
             }
         }
-        benchmark::DoNotOptimize (data[0]);
+        benchmark::DoNotOptimize (output[0]);
     }
     state.SetItemsProcessed (state.iterations() * hops);
 }
@@ -358,6 +385,18 @@ BENCHMARK (process)
     ->Arg (96000)
     ->Unit (benchmark::kMicrosecond)
     ->MinTime (1.0);
+BENCHMARK (processWatched)
+    ->Name ("process_watched")
+    ->Arg (48000)
+    ->Arg (96000)
+    ->Unit (benchmark::kMicrosecond)
+    ->MinTime (1.0);
+BENCHMARK (processBaseline)
+    ->Name ("process_baseline")
+    ->Arg (48000)
+    ->Arg (96000)
+    ->Unit (benchmark::kMicrosecond)
+    ->MinTime (1.0);
 BENCHMARK (fftwFloor)
     ->Name ("fftw_floor")
     ->Arg (1024)
@@ -428,9 +467,15 @@ int main (int argc, char** argv)
             "%d Hz (N = %d), per hop: process %.2f us, fftw floor %.2f us, ratio %.2f (target <= 2.0), "
             "real-time factor %.0fx\n",
             rate, n, t.at (process), t.at (floor), t.at (process) / t.at (floor), hopUs / t.at (process));
+        if (const auto watched = "process_watched/" + std::to_string (rate); has (watched.c_str()))
+            std::printf ("    with a window open: process %.2f us per hop (%.2fx the floor)\n",
+                         t.at (watched), t.at (watched) / t.at (floor));
+        if (const auto baseline = "process_baseline/" + std::to_string (rate); has (baseline.c_str()))
+            std::printf ("    without AVX2: process %.2f us per hop (%.2fx the floor)\n", t.at (baseline),
+                         t.at (baseline) / t.at (floor));
         if (const auto own = "plugin_transforms/" + std::to_string (n); has (own.c_str()))
-            std::printf ("    the plug-in's own in-place transforms: %.2f us per hop (%.2fx the floor)\n",
-                         t.at (own), t.at (own) / t.at (floor));
+            std::printf ("    the plug-in's own transforms: %.2f us per hop (%.2fx the floor)\n", t.at (own),
+                         t.at (own) / t.at (floor));
     }
     if (has ("juce_fallback/") && has ("fftw_floor/1024"))
         std::printf ("juce fallback transforms per hop: %.2f us (%.1fx the floor)\n", t.at ("juce_fallback/"),

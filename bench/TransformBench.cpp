@@ -1,5 +1,5 @@
 // The transforms of one hop (3 forward, 2 inverse real transforms of 1024 points)
-// with each kind of plan, on the plug-in's aligned in-place buffers:
+// with each kind of plan, out of place on aligned buffers as the plug-in runs them:
 //   transforms_stored    - the plans the plug-in makes (shipped wisdom)
 //   transforms_measured  - plans measured in this process, as the plug-in once made
 //   transforms_estimated - FFTW's estimate, where the wisdom does not apply
@@ -11,7 +11,6 @@
 #include <fftw3.h>
 
 #include <algorithm>
-#include <array>
 #include <random>
 #include <utility>
 
@@ -19,51 +18,56 @@ namespace
 {
 constexpr int kN = 1024, kHopsPerBlock = 4;
 
-vexil::AlignedFloats noiseInput()
+// One hop as the plug-in runs it: forward transforms of a windowed frame, out
+// of place, and inverses of a freshly written spectrum (an inverse uses its
+// input as scratch). The copies are the same for every kind of plan.
+struct Buffers
 {
-    std::mt19937 rng (3);
-    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
-    vexil::AlignedFloats x ((size_t) (2 * kN));
-    for (auto& v : x)
-        v = noise (rng);
-    return x;
-}
+    vexil::AlignedFloats frame = vexil::AlignedFloats ((size_t) kN),
+                         spectrum = vexil::AlignedFloats ((size_t) (kN + 2), 0.0f),
+                         work = vexil::AlignedFloats ((size_t) (kN + 2), 0.0f),
+                         output = vexil::AlignedFloats ((size_t) kN);
+
+    Buffers()
+    {
+        std::mt19937 rng (3);
+        std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+        for (auto& v : frame)
+            v = noise (rng);
+    }
+
+    fftwf_complex* bins() { return reinterpret_cast<fftwf_complex*> (spectrum.data()); }
+    fftwf_complex* workBins() { return reinterpret_cast<fftwf_complex*> (work.data()); }
+};
 
 void runHops (benchmark::State& state, fftwf_plan forward, fftwf_plan inverse)
 {
-    const auto input = noiseInput();
-    std::array<vexil::AlignedFloats, 5> frames;
-    for (auto& f : frames)
-        f = input;
+    Buffers b;
+    fftwf_execute_dft_r2c (forward, b.frame.data(), b.bins());
     for (auto _ : state)
     {
         for (int hop = 0; hop < kHopsPerBlock; ++hop)
         {
-            // Fresh samples each time, as the plug-in windows fresh ones; the
-            // copies are the same for every kind of plan.
-            for (int t = 0; t < 5; ++t)
+            for (int t = 0; t < 3; ++t)
+                fftwf_execute_dft_r2c (forward, b.frame.data(), b.bins());
+            for (int t = 0; t < 2; ++t)
             {
-                auto* data = frames[(size_t) t].data();
-                std::copy_n (input.data(), kN + 2, data);
-                if (t < 3)
-                    fftwf_execute_dft_r2c (forward, data, reinterpret_cast<fftwf_complex*> (data));
-                else
-                    fftwf_execute_dft_c2r (inverse, reinterpret_cast<fftwf_complex*> (data), data);
+                std::copy (b.spectrum.begin(), b.spectrum.end(), b.work.begin());
+                fftwf_execute_dft_c2r (inverse, b.workBins(), b.output.data());
             }
         }
-        benchmark::DoNotOptimize (frames[4][0]);
+        benchmark::DoNotOptimize (b.output[0]);
     }
     state.SetItemsProcessed (state.iterations() * kHopsPerBlock);
 }
 
 void withPlans (benchmark::State& state, unsigned flags, bool withoutWisdom)
 {
-    vexil::AlignedFloats scratch ((size_t) (2 * kN), 0.0f);
-    auto* bins = reinterpret_cast<fftwf_complex*> (scratch.data());
+    Buffers b;
     const auto plan = [&]
     {
-        return std::pair { fftwf_plan_dft_r2c_1d (kN, scratch.data(), bins, flags),
-                           fftwf_plan_dft_c2r_1d (kN, bins, scratch.data(), flags) };
+        return std::pair { fftwf_plan_dft_r2c_1d (kN, b.frame.data(), b.bins(), flags),
+                           fftwf_plan_dft_c2r_1d (kN, b.bins(), b.frame.data(), flags) };
     };
     const auto [forward, inverse] = withoutWisdom ? withoutShippedWisdom (plan) : plan();
     if (forward == nullptr || inverse == nullptr)

@@ -32,6 +32,7 @@ public:
 
     explicit VexilGraph (VexilProcessor& p)
         : processor (p)
+        , spectrumWatch (p.getPublishedSpectrum())
         , loParameter (p.apvts.getParameter ("lo"))
         , hiParameter (p.apvts.getParameter ("hi"))
         , bypass (p.apvts.getRawParameterValue ("bypass"))
@@ -321,6 +322,7 @@ public:
     }
 
     VexilProcessor& processor;
+    vexil::PublishedSpectrum::Watch spectrumWatch;
     juce::RangedAudioParameter* loParameter;
     juce::RangedAudioParameter* hiParameter;
     Points inputSpectrum {};

@@ -25,14 +25,14 @@ TEST (RealFft, MatchesADirectDftForwardAndBackAtBothSizes)
         ASSERT_NE (fft, nullptr);
         ASSERT_EQ (fft->getSize(), n);
 
-        AlignedFloats data ((size_t) (2 * n), 0.0f);
+        AlignedFloats samples ((size_t) n, 0.0f), bins ((size_t) (n + 2), 0.0f);
         std::vector<double> x ((size_t) n);
         for (int i = 0; i < n; ++i)
         {
             x[(size_t) i] = std::sin (0.37 * i) + 0.5 * std::cos (0.011 * i * i / n + 1.0);
-            data[(size_t) i] = (float) x[(size_t) i];
+            samples[(size_t) i] = (float) x[(size_t) i];
         }
-        fft->forward (data.data());
+        fft->forward (samples.data(), bins.data());
 
         double worst = 0.0;
         for (const int k : { 0, 1, 7, n / 8 + 3, n / 2 - 1, n / 2 })
@@ -44,16 +44,16 @@ TEST (RealFft, MatchesADirectDftForwardAndBackAtBothSizes)
                 re += x[(size_t) i] * std::cos (w);
                 im -= x[(size_t) i] * std::sin (w);
             }
-            worst = std::max ({ worst, std::abs (data[(size_t) (2 * k)] - re),
-                                std::abs (data[(size_t) (2 * k + 1)] - im) });
+            worst = std::max ({ worst, std::abs (bins[(size_t) (2 * k)] - re),
+                                std::abs (bins[(size_t) (2 * k + 1)] - im) });
         }
         EXPECT_LT (worst, 1e-3 * n);
 
         // the inverse leaves out 1/N
-        fft->inverseUnscaled (data.data());
+        fft->inverseUnscaled (bins.data(), samples.data());
         double roundTrip = 0.0;
         for (int i = 0; i < n; ++i)
-            roundTrip = std::max (roundTrip, std::abs ((double) data[(size_t) i] / n - x[(size_t) i]));
+            roundTrip = std::max (roundTrip, std::abs ((double) samples[(size_t) i] / n - x[(size_t) i]));
         EXPECT_LT (roundTrip, 1e-5);
     }
 }
@@ -234,7 +234,7 @@ TEST (SidechainAnalyser, QuietBinsBesideALoudLowToneMatchADirectSum)
 {
     constexpr int order = 10, n = 1 << order, bins = n / 2 + 1;
     constexpr double rate = 48000.0;
-    AlignedFloats frame (2 * n, 0.0f), window (n);
+    AlignedFloats frame (n, 0.0f), spectrum (n + 2, 0.0f), window (n);
     double windowSum = 0;
     for (int i = 0; i < n; ++i)
     {
@@ -252,11 +252,11 @@ TEST (SidechainAnalyser, QuietBinsBesideALoudLowToneMatchADirectSum)
     }
     const auto fft = RealFft::create (order);
     ASSERT_NE (fft, nullptr);
-    fft->forward (frame.data());
+    fft->forward (frame.data(), spectrum.data());
 
     SidechainAnalyser analyser;
     analyser.prepare (bins, rate / n, norm);
-    analyser.analyse (frame.data());
+    analyser.analyse (spectrum.data());
 
     const double binHz = rate / n;
     double worst = 0;
@@ -265,8 +265,8 @@ TEST (SidechainAnalyser, QuietBinsBesideALoudLowToneMatchADirectSum)
         const int h = std::max (1, (int) std::nearbyint (0.115f * (float) k));
         double power = 0;
         for (int j = std::max (k - h, 0); j <= std::min (k + h, bins - 1); ++j)
-            power += (double) frame[(size_t) (2 * j)] * frame[(size_t) (2 * j)] +
-                     (double) frame[(size_t) (2 * j + 1)] * frame[(size_t) (2 * j + 1)];
+            power += (double) spectrum[(size_t) (2 * j)] * spectrum[(size_t) (2 * j)] +
+                     (double) spectrum[(size_t) (2 * j + 1)] * spectrum[(size_t) (2 * j + 1)];
         const double level = 10 * std::log10 (power * norm * norm * 0.6667 + 1e-20) +
                              3 * std::log2 (std::max (k * binHz, 50.0) / 1000);
         worst = std::max (worst, std::abs (analyser.levels()[k] - level));

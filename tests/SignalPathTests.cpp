@@ -1,7 +1,9 @@
 #include "ProcessorRig.h"
+#include "dsp/WideVectors.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 
 namespace
@@ -95,6 +97,7 @@ TEST (SignalPath, ReducesInBandFrequenciesWhereTheSidechainIsLoud)
     rig.set ("amt", 9.0f);
 
     const auto tone = sine (1000.0, rate, length, 0.1f) + sine (8000.0, rate, length, 0.1f);
+    const vexil::PublishedSpectrum::Watch watch (rig.processor.getPublishedSpectrum());
     const auto output = rig.run ({ tone, tone }, { sine (1000.0, rate, length, 0.5f) });
 
     const int from = length / 2, span = 9600; // whole periods of both tones
@@ -110,6 +113,94 @@ TEST (SignalPath, ReducesInBandFrequenciesWhereTheSidechainIsLoud)
     EXPECT_GT (view.grBins[bin1k].load(), 8.0f); // 1 kHz falls between two bins; both are ducked
     EXPECT_EQ (view.grBins[bin8k].load(), 0.0f);
     EXPECT_NEAR (view.mainBins[bin1k].load(), -20.0f, 1.5f); // 0.1 amplitude, before reduction
+}
+
+// The display values cost time on every frame, so they are worked out only while
+// something watches; the sound and the meter value do not depend on it.
+TEST (SignalPath, PublishesTheSpectrumOnlyWhileWatchedAndNeverChangesTheSound)
+{
+    constexpr double rate = 48000.0;
+    constexpr int length = 24000;
+    const auto tone = sine (1000.0, rate, length, 0.1f);
+    const auto voice = sine (1000.0, rate, length, 0.5f);
+    const int bin1k = (int) std::lround (1000.0 * 1024 / rate);
+
+    ProcessorRig watched, unwatched;
+    for (auto* rig : { &watched, &unwatched })
+    {
+        rig->set ("thr", -40.0f);
+        rig->set ("amt", 9.0f);
+    }
+    const auto view = unwatched.processor.getPublishedSpectrum().view();
+
+    std::optional<vexil::PublishedSpectrum::Watch> watch;
+    watch.emplace (watched.processor.getPublishedSpectrum());
+    EXPECT_EQ (watched.run ({ tone, tone }, { voice, voice }),
+               unwatched.run ({ tone, tone }, { voice, voice }));
+    EXPECT_EQ (watched.processor.grDb.load(), unwatched.processor.grDb.load());
+    EXPECT_EQ (view.grBins[bin1k].load(), 0.0f); // as prepared
+    EXPECT_EQ (view.mainBins[bin1k].load(), -120.0f);
+
+    // A watch that starts late sees the spectrum at once, not after a slow rise.
+    const vexil::PublishedSpectrum::Watch late (unwatched.processor.getPublishedSpectrum());
+    const auto shortTone = sine (1000.0, rate, 128, 0.1f), shortVoice = sine (1000.0, rate, 128, 0.5f);
+    unwatched.run ({ shortTone, shortTone }, { shortVoice, shortVoice });
+    EXPECT_GT (view.grBins[bin1k].load(), 8.0f);
+    EXPECT_NEAR (view.mainBins[bin1k].load(), -20.0f, 1.5f);
+
+    // Once nobody watches, the last values stay.
+    watch.reset();
+    const auto shown = watched.processor.getPublishedSpectrum().view().mainBins[bin1k].load();
+    watched.run ({ std::vector<float> (4096), std::vector<float> (4096) }, {});
+    EXPECT_EQ (watched.processor.getPublishedSpectrum().view().mainBins[bin1k].load(), shown);
+}
+
+// Processors with AVX2 run a second copy of the per-bin loops, built for wider
+// vectors; it must give exactly the bits of the baseline copy, or a render
+// would depend on the machine it ran on.
+TEST (SignalPath, WideVectorsGiveExactlyTheBaselineBits)
+{
+    if (!vexil::wideVectors::available())
+        GTEST_SKIP() << "this processor has no wide vectors";
+
+    struct Result
+    {
+        ProcessorRig::Signal output;
+        std::vector<float> published;
+        float grDb;
+    };
+    const auto render = [] (double rate, bool wide)
+    {
+        vexil::wideVectors::use (wide);
+        constexpr int length = 30000;
+        ProcessorRig rig (2, 2, rate);
+        rig.set ("thr", -60.0f);
+        rig.set ("amt", 12.0f);
+        const vexil::PublishedSpectrum::Watch watch (rig.processor.getPublishedSpectrum());
+        int blocks = 0;
+        Result r;
+        r.output = rig.run (noiseSignal (2, length, 0.3f, 21), noiseSignal (2, length, 0.5f, 22),
+                            [&]
+                            {
+                                if (++blocks == 20) // a moving output gain takes the per-sample path
+                                    rig.set ("out", -6.0f);
+                                return 509;
+                            });
+        const auto view = rig.processor.getPublishedSpectrum().view();
+        for (int k = 0; k < view.numBins; ++k)
+            r.published.insert (r.published.end(), { view.grBins[k].load(), view.mainBins[k].load() });
+        r.grDb = rig.processor.grDb.load();
+        return r;
+    };
+
+    for (const double rate : { 44100.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        const auto baseline = render (rate, false), wide = render (rate, true);
+        EXPECT_TRUE (wide.output == baseline.output);
+        EXPECT_TRUE (wide.published == baseline.published);
+        EXPECT_EQ (wide.grDb, baseline.grDb);
+    }
 }
 
 TEST (SignalPath, MonoSidechainIsUsedAsIsAndStereoIsAveraged)
@@ -233,6 +324,7 @@ TEST (SignalPath, NonFiniteSamplesLeaveNoTraceAfterTwoFrames)
         auto rig = std::make_unique<ProcessorRig>();
         rig->set ("thr", -60.0f);
         rig->set ("amt", 12.0f);
+        const vexil::PublishedSpectrum::Watch watch (rig->processor.getPublishedSpectrum());
         auto out = rig->run (main, side);
         return std::pair { std::move (rig), std::move (out) };
     };

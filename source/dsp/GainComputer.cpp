@@ -1,5 +1,7 @@
 #include "GainComputer.h"
 
+#include "WideVectors.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,7 +14,7 @@ namespace
 // value only replaces a strictly smaller one, so NaNs and ties are skipped
 // either way and the order of comparison cannot change the result.
 template <typename Counts>
-float largestOf (const float* x, size_t n, float start, Counts counts) noexcept
+VEXIL_KERNEL float largestOf (const float* x, size_t n, float start, Counts counts) noexcept
 {
     constexpr size_t lanes = 8;
     float lane[lanes];
@@ -47,7 +49,8 @@ float GainComputer::coefficient (float timeMs) const noexcept
     return std::exp (-hop / (timeMs * sampleRateHz * 0.001f));
 }
 
-float GainComputer::process (const float* levels, const float* bandWeights, const GainSettings& s) noexcept
+VEXIL_KERNEL float GainComputer::processBins (const float* levels, const float* bandWeights,
+                                              const GainSettings& s) noexcept
 {
     const auto n = grEnv.size();
 
@@ -81,5 +84,16 @@ float GainComputer::process (const float* levels, const float* bandWeights, cons
 
     // A separate pass: a running maximum would keep the loop above from vectorising.
     return largestOf (grEnv.data(), n, 0.0f, [] (size_t) { return true; });
+}
+
+VEXIL_WIDE_TARGET float GainComputer::processWide (const float* levels, const float* bandWeights,
+                                                   const GainSettings& s) noexcept
+{
+    return processBins (levels, bandWeights, s);
+}
+
+float GainComputer::process (const float* levels, const float* bandWeights, const GainSettings& s) noexcept
+{
+    return wideVectors::inUse() ? processWide (levels, bandWeights, s) : processBins (levels, bandWeights, s);
 }
 } // namespace vexil

@@ -29,6 +29,9 @@ public:
     const float* reduction() const noexcept { return grEnv.data(); }
 
 private:
+    float processBins (const float* levels, const float* bandWeights, const GainSettings& settings) noexcept;
+    float processWide (const float* levels, const float* bandWeights, const GainSettings& settings) noexcept;
+
     // One-pole coefficient for a time constant in ms at the frame rate.
     float coefficient (float timeMs) const noexcept;
 

@@ -15,9 +15,31 @@ namespace vexil
 // catches the geometry mid-change may draw one odd frame but can never index
 // past the arrays or touch freed memory. Before the first preparation the view
 // has no arrays.
+//
+// The values cost about a sixth of the signal path's time, so they are only
+// worked out and published while someone watches (a window, a picture being
+// rendered); otherwise the arrays keep what they last held.
 class PublishedSpectrum final
 {
 public:
+    // Any thread: the audio thread publishes for as long as one of these lives.
+    class Watch final
+    {
+    public:
+        explicit Watch (const PublishedSpectrum& s) noexcept
+            : spectrum (s)
+        {
+            spectrum.watchers.fetch_add (1, std::memory_order_relaxed);
+        }
+        ~Watch() { spectrum.watchers.fetch_sub (1, std::memory_order_relaxed); }
+
+        Watch (const Watch&) = delete;
+        Watch& operator= (const Watch&) = delete;
+
+    private:
+        const PublishedSpectrum& spectrum;
+    };
+
     static constexpr int kMaxBins = 1025; // N = 2048
 
     struct View
@@ -38,6 +60,9 @@ public:
     View view() const noexcept;
 
     // Audio thread.
+    bool isWatched() const noexcept { return watchers.load (std::memory_order_relaxed) > 0; }
+
+    // Audio thread.
     void setBin (int k, float reductionDb, float spectrumDb) noexcept
     {
         grBins[(size_t) k].store (reductionDb, std::memory_order_relaxed);
@@ -49,5 +74,6 @@ private:
     std::atomic<bool> allocated { false };
     std::atomic<int> bins { 0 }, size { 0 };
     std::atomic<double> rate { 0.0 };
+    mutable std::atomic<int> watchers { 0 };
 };
 } // namespace vexil

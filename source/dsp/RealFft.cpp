@@ -44,12 +44,12 @@ struct Plans
     }
 };
 
-Plans plan (int size, float* data, unsigned flags)
+Plans plan (int size, float* samples, float* binData, unsigned flags)
 {
-    auto* bins = reinterpret_cast<fftwf_complex*> (data);
+    auto* bins = reinterpret_cast<fftwf_complex*> (binData);
     Plans plans;
-    plans.forward = fftwf_plan_dft_r2c_1d (size, data, bins, flags);
-    plans.inverse = fftwf_plan_dft_c2r_1d (size, bins, data, flags);
+    plans.forward = fftwf_plan_dft_r2c_1d (size, samples, bins, flags);
+    plans.inverse = fftwf_plan_dft_c2r_1d (size, bins, samples, flags);
     if (!plans)
         plans.destroy();
     return plans;
@@ -61,9 +61,9 @@ std::unique_ptr<RealFft> RealFft::create (int order)
     try
     {
         std::unique_ptr<RealFft> fft (new RealFft (1 << order));
-        // Plans are made for in-place transforms on 64-byte aligned buffers,
+        // Plans are made for out-of-place transforms on 64-byte aligned buffers,
         // which is what every caller passes and what the wisdom was made for.
-        AlignedFloats scratch ((size_t) (2 * fft->size), 0.0f);
+        AlignedFloats samples ((size_t) fft->size, 0.0f), bins ((size_t) (fft->size + 2), 0.0f);
 
         {
             const std::scoped_lock lock (plannerMutex());
@@ -72,11 +72,12 @@ std::unique_ptr<RealFft> RealFft::create (int order)
             // The wisdom holds measured or patient plans, which FFTW hands out for
             // requests of measured patience. WISDOM_ONLY gives null where it does
             // not apply (another size, or a processor without the instructions it names).
-            auto plans =
-                wisdomLoaded ? plan (fft->size, scratch.data(), FFTW_WISDOM_ONLY | FFTW_MEASURE) : Plans {};
+            auto plans = wisdomLoaded
+                             ? plan (fft->size, samples.data(), bins.data(), FFTW_WISDOM_ONLY | FFTW_MEASURE)
+                             : Plans {};
             fft->storedPlans = (bool) plans;
             if (!plans)
-                plans = plan (fft->size, scratch.data(), FFTW_ESTIMATE);
+                plans = plan (fft->size, samples.data(), bins.data(), FFTW_ESTIMATE);
             fft->forwardPlan = plans.forward;
             fft->inversePlan = plans.inverse;
         }
@@ -105,13 +106,15 @@ RealFft::~RealFft()
     fftwf_destroy_plan (inversePlan);
 }
 
-void RealFft::forward (float* data) const noexcept
+void RealFft::forward (const float* samples, float* bins) const noexcept
 {
-    fftwf_execute_dft_r2c (forwardPlan, data, reinterpret_cast<fftwf_complex*> (data));
+    // An out-of-place real forward transform leaves its input alone (FFTW's default).
+    fftwf_execute_dft_r2c (forwardPlan, const_cast<float*> (samples),
+                           reinterpret_cast<fftwf_complex*> (bins));
 }
 
-void RealFft::inverseUnscaled (float* data) const noexcept
+void RealFft::inverseUnscaled (float* bins, float* samples) const noexcept
 {
-    fftwf_execute_dft_c2r (inversePlan, reinterpret_cast<fftwf_complex*> (data), data);
+    fftwf_execute_dft_c2r (inversePlan, reinterpret_cast<fftwf_complex*> (bins), samples);
 }
 } // namespace vexil

@@ -6,11 +6,11 @@
 
 namespace vexil
 {
-// Real transforms on FFTW with the buffer layout of juce::dsp::FFT's real-only
-// functions: a buffer of 2N floats, N samples in, bins 0 .. N/2 out as (re, im)
-// pairs. Only the non-negative bins are produced and read; the inverse
-// assumes the conjugate-symmetric rest, so no mirrored bins need touching.
-// Buffers passed in must be 64-byte aligned (AlignedFloats).
+// Real transforms on FFTW, out of place: N samples on one side, bins 0 .. N/2 as
+// (re, im) pairs in N + 2 floats on the other. Only the non-negative bins exist;
+// the inverse assumes the conjugate-symmetric rest. Out of place because FFTW's
+// in-place real transforms copy the data internally, which costs about a third
+// more. Buffers passed in must be 64-byte aligned (AlignedFloats).
 //
 // Plans come from the wisdom shipped with the plug-in (planned once, patiently,
 // for the analysis sizes), else from FFTW's estimate. Neither measures at run
@@ -31,12 +31,13 @@ public:
     // Whether both plans came from the shipped wisdom rather than an estimate.
     bool usesStoredPlans() const noexcept { return storedPlans; }
 
-    // In place: samples 0 .. N-1 in, bins 0 .. N/2 out in elements 0 .. N+1.
-    void forward (float* data) const noexcept;
+    // N samples in, left as they are; N + 2 floats of bins out.
+    void forward (const float* samples, float* bins) const noexcept;
 
-    // In place: bins 0 .. N/2 in, N samples out, NOT scaled by 1/N (callers fold
-    // that power of two into their synthesis window, which rounds identically).
-    void inverseUnscaled (float* data) const noexcept;
+    // N + 2 floats of bins in, used as scratch (they do not survive); N samples
+    // out, NOT scaled by 1/N (callers fold that power of two into their
+    // synthesis window, which rounds identically).
+    void inverseUnscaled (float* bins, float* samples) const noexcept;
 
 private:
     explicit RealFft (int size) noexcept;

@@ -1,6 +1,7 @@
 #include "SidechainAnalyser.h"
 
 #include "FastMath.h"
+#include "WideVectors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,7 +29,7 @@ void SidechainAnalyser::prepare (int numBins, double binHz, float norm)
     }
 }
 
-void SidechainAnalyser::analyse (const float* spectrum) noexcept
+VEXIL_KERNEL void SidechainAnalyser::analyseBins (const float* spectrum) noexcept
 {
     const auto n = level.size();
 
@@ -46,5 +47,18 @@ void SidechainAnalyser::analyse (const float* spectrum) noexcept
         const auto power = (float) (cumPower[(size_t) lastBin[k] + 1] - cumPower[(size_t) firstBin[k]]);
         level[k] = fastmath::powerToDb (power * windowNorm * windowNorm * 0.6667f + 1e-20f) + tilt[k];
     }
+}
+
+VEXIL_WIDE_TARGET void SidechainAnalyser::analyseWide (const float* spectrum) noexcept
+{
+    analyseBins (spectrum);
+}
+
+void SidechainAnalyser::analyse (const float* spectrum) noexcept
+{
+    if (wideVectors::inUse())
+        analyseWide (spectrum);
+    else
+        analyseBins (spectrum);
 }
 } // namespace vexil

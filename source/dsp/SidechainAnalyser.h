@@ -17,6 +17,9 @@ public:
     const float* levels() const noexcept { return level.data(); }
 
 private:
+    void analyseBins (const float* spectrum) noexcept;
+    void analyseWide (const float* spectrum) noexcept;
+
     // Running sums stay in double: in single precision a loud low bin swamps the
     // quiet bins above it and their differences cancel to nothing.
     std::vector<double> cumPower;

@@ -2,6 +2,7 @@
 
 #include "FastMath.h"
 #include "RawValue.h"
+#include "WideVectors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,13 +75,15 @@ void SpectralDucker::allocate (double sampleRate)
 
     for (auto* ring : { &inRing[0], &inRing[1], &outRing[0], &outRing[1] })
         ring->assign (n, 0.0f);
-    for (auto* work : { &fftBuf[0], &fftBuf[1] })
-        work->assign (2 * n, 0.0f);
+    for (auto* work : { &frame[0], &frame[1], &scFrame })
+        work->assign (n, 0.0f);
+    for (auto* bins : { &spectrum[0], &spectrum[1], &scSpectrum })
+        bins->assign (n + 2, 0.0f);
     scRing.assign (n, 0.0f);
-    scFftBuf.assign (2 * n, 0.0f);
     for (auto* run : { &dryRun[0], &dryRun[1], &wetRun[0], &wetRun[1] })
         run->assign ((size_t) hopSize, 0.0f);
     displayDb.assign ((size_t) numBins, -120.0f);
+    displayWatched = false;
     binGain.assign ((size_t) numBins, 1.0f);
 
     const double binHz = sampleRate / fftSize;
@@ -107,6 +110,23 @@ void SpectralDucker::allocate (double sampleRate)
 
 void SpectralDucker::process (float* const* main, int numMain, const float* const* sidechain,
                               int numSidechain, int numSamples) noexcept
+{
+    if (wideVectors::inUse())
+        processWide (main, numMain, sidechain, numSidechain, numSamples);
+    else
+        processSamples (main, numMain, sidechain, numSidechain, numSamples);
+}
+
+VEXIL_WIDE_TARGET void SpectralDucker::processWide (float* const* main, int numMain,
+                                                    const float* const* sidechain, int numSidechain,
+                                                    int numSamples) noexcept
+{
+    processSamples (main, numMain, sidechain, numSidechain, numSamples);
+}
+
+VEXIL_KERNEL void SpectralDucker::processSamples (float* const* main, int numMain,
+                                                  const float* const* sidechain, int numSidechain,
+                                                  int numSamples) noexcept
 {
     const int numCh = std::min (numMain, 2);
     const int scCh = std::min (numSidechain, 2);
@@ -178,7 +198,7 @@ void SpectralDucker::process (float* const* main, int numMain, const float* cons
     outputs.scLevelDb->store (10.0f * std::log10 (scPower + 1e-12f));
 }
 
-void SpectralDucker::writeOutput (float* const* main, int numCh, int start, int length) noexcept
+VEXIL_KERNEL void SpectralDucker::writeOutput (float* const* main, int numCh, int start, int length) noexcept
 {
     const auto mix = [] (float dry, float wet, float beta, float lambda, float gamma)
     { return (wet * (1.0f - lambda) + (dry - wet) * lambda) * gamma * (1.0f - beta) + dry * beta; };
@@ -212,7 +232,7 @@ void SpectralDucker::writeOutput (float* const* main, int numCh, int start, int 
     }
 }
 
-void SpectralDucker::windowInto (float* dest, const float* ring) const noexcept
+VEXIL_KERNEL void SpectralDucker::windowInto (float* dest, const float* ring) const noexcept
 {
     // oldest sample first: writePos already points past the newest one
     const int firstPart = fftSize - writePos;
@@ -222,21 +242,21 @@ void SpectralDucker::windowInto (float* dest, const float* ring) const noexcept
         dest[j] = ring[j - firstPart] * window[(size_t) j];
 }
 
-void SpectralDucker::overlapAdd (float* ring, const float* frame) const noexcept
+VEXIL_KERNEL void SpectralDucker::overlapAdd (float* ring, const float* samples) const noexcept
 {
     const int firstPart = fftSize - writePos;
     for (int j = 0; j < firstPart; ++j)
-        ring[writePos + j] += frame[j] * synthesisWindow[(size_t) j];
+        ring[writePos + j] += samples[j] * synthesisWindow[(size_t) j];
     for (int j = firstPart; j < fftSize; ++j)
-        ring[j - firstPart] += frame[j] * synthesisWindow[(size_t) j];
+        ring[j - firstPart] += samples[j] * synthesisWindow[(size_t) j];
 }
 
-void SpectralDucker::updateDisplaySpectrum (int numCh) noexcept
+VEXIL_KERNEL void SpectralDucker::updateDisplaySpectrum (int numCh) noexcept
 {
     // The louder channel per bin, as a running maximum from zero over the channels.
     const auto bins = (size_t) numBins;
-    const float* a = fftBuf[0].data();
-    const float* b = fftBuf[1].data();
+    const float* a = spectrum[0].data();
+    const float* b = spectrum[1].data();
     const auto binPower = [] (const float* data, size_t k)
     { return data[2 * k] * data[2 * k] + data[2 * k + 1] * data[2 * k + 1]; };
 
@@ -262,22 +282,53 @@ void SpectralDucker::updateDisplaySpectrum (int numCh) noexcept
             show (k, 0.0f);
 }
 
+VEXIL_KERNEL void SpectralDucker::publish (const float* reductionDb, int numCh) noexcept
+{
+    auto& published = *outputs.spectrum;
+    const bool watched = published.isWatched();
+    // A display that starts watching sees the spectrum rise at once, not old peaks fall.
+    if (watched && !displayWatched)
+        std::fill (displayDb.begin(), displayDb.end(), -120.0f);
+    displayWatched = watched;
+    if (!watched)
+        return;
+
+    updateDisplaySpectrum (numCh);
+
+    // Published in a plain loop of its own: atomic stores keep any loop they are in
+    // from vectorising.
+    for (size_t k = 0; k < (size_t) numBins; ++k)
+        published.setBin ((int) k, reductionDb[k], displayDb[k]);
+}
+
 void SpectralDucker::runFrame (int numCh) noexcept
+{
+    if (wideVectors::inUse())
+        runFrameWide (numCh);
+    else
+        runFrameBins (numCh);
+}
+
+VEXIL_WIDE_TARGET void SpectralDucker::runFrameWide (int numCh) noexcept
+{
+    runFrameBins (numCh);
+}
+
+VEXIL_KERNEL void SpectralDucker::runFrameBins (int numCh) noexcept
 {
     const auto bins = (size_t) numBins;
 
     band.update (valueOf (*controls.lo), valueOf (*controls.hi), (float) (sampleRateHz / fftSize));
 
-    for (int ch = 0; ch < numCh; ++ch)
+    for (size_t ch = 0; ch < (size_t) numCh; ++ch)
     {
-        auto* data = fftBuf[(size_t) ch].data();
-        windowInto (data, inRing[(size_t) ch].data());
-        fft->forward (data);
+        windowInto (frame[ch].data(), inRing[ch].data());
+        fft->forward (frame[ch].data(), spectrum[ch].data());
     }
 
-    windowInto (scFftBuf.data(), scRing.data());
-    fft->forward (scFftBuf.data());
-    analyser.analyse (scFftBuf.data());
+    windowInto (scFrame.data(), scRing.data());
+    fft->forward (scFrame.data(), scSpectrum.data());
+    analyser.analyse (scSpectrum.data());
 
     const GainSettings settings {
         valueOf (*controls.amt), valueOf (*controls.thr),  valueOf (*controls.att),
@@ -286,13 +337,7 @@ void SpectralDucker::runFrame (int numCh) noexcept
     const float largest = gains.process (analyser.levels(), band.weights(), settings);
     const float* reductionDb = gains.reduction();
 
-    updateDisplaySpectrum (numCh);
-
-    // Published in a plain loop of its own: atomic stores keep any loop they are in
-    // from vectorising.
-    auto& spectrum = *outputs.spectrum;
-    for (size_t k = 0; k < bins; ++k)
-        spectrum.setBin ((int) k, reductionDb[k], displayDb[k]);
+    publish (reductionDb, numCh);
     outputs.grDb->store (largest);
 
     if (numCh == 0)
@@ -302,16 +347,16 @@ void SpectralDucker::runFrame (int numCh) noexcept
     for (size_t k = 0; k < bins; ++k)
         binGain[k] = reductionDb[k] >= 0.01f ? fastmath::reductionToGain (reductionDb[k]) : 1.0f;
 
-    for (int ch = 0; ch < numCh; ++ch)
+    for (size_t ch = 0; ch < (size_t) numCh; ++ch)
     {
-        auto* data = fftBuf[(size_t) ch].data();
+        auto* pairs = spectrum[ch].data();
         for (size_t k = 0; k < bins; ++k)
         {
-            data[2 * k] *= binGain[k];
-            data[2 * k + 1] *= binGain[k];
+            pairs[2 * k] *= binGain[k];
+            pairs[2 * k + 1] *= binGain[k];
         }
-        fft->inverseUnscaled (data);
-        overlapAdd (outRing[(size_t) ch].data(), data);
+        fft->inverseUnscaled (pairs, frame[ch].data());
+        overlapAdd (outRing[ch].data(), frame[ch].data());
     }
 }
 } // namespace vexil

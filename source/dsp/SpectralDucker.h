@@ -68,11 +68,20 @@ public:
     static int orderForSampleRate (double sampleRate) noexcept { return sampleRate > 50000.0 ? 11 : 10; }
 
 private:
+    // Each has a kernel and a copy built for wide vectors (see WideVectors.h).
+    void processSamples (float* const* main, int numMain, const float* const* sidechain, int numSidechain,
+                         int numSamples) noexcept;
+    void processWide (float* const* main, int numMain, const float* const* sidechain, int numSidechain,
+                      int numSamples) noexcept;
     void runFrame (int numChannels) noexcept;
+    void runFrameBins (int numChannels) noexcept;
+    void runFrameWide (int numChannels) noexcept;
+
     void updateDisplaySpectrum (int numChannels) noexcept;
+    void publish (const float* reductionDb, int numChannels) noexcept;
     void writeOutput (float* const* main, int numChannels, int start, int length) noexcept;
     void windowInto (float* dest, const float* ring) const noexcept;
-    void overlapAdd (float* ring, const float* frame) const noexcept;
+    void overlapAdd (float* ring, const float* samples) const noexcept;
 
     void allocate (double sampleRate);
 
@@ -88,10 +97,12 @@ private:
     AlignedFloats window, synthesisWindow;
     float windowNorm = 1.0f;
 
-    std::array<AlignedFloats, 2> inRing, outRing, fftBuf;
-    std::array<AlignedFloats, 2> dryRun, wetRun; // the current run's delayed input and resynthesis
-    AlignedFloats scRing, scFftBuf;
+    std::array<AlignedFloats, 2> inRing, outRing;
+    std::array<AlignedFloats, 2> frame, spectrum; // N samples, N/2 + 1 bins as (re, im)
+    std::array<AlignedFloats, 2> dryRun, wetRun;  // the current run's delayed input and resynthesis
+    AlignedFloats scRing, scFrame, scSpectrum;
     AlignedFloats displayDb, binGain; // displayDb: the published input spectrum, kept here to update it
+    bool displayWatched = false;
 
     BandMask band;
     SidechainAnalyser analyser;

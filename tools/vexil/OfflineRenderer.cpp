@@ -39,8 +39,10 @@ RenderResult renderOffline (VexilProcessor& processor, SampleSource& main, Sampl
 
     const auto view = processor.getPublishedSpectrum().view();
     std::optional<Spectrogram> inputSpectrum, outputSpectrum;
+    std::optional<PublishedSpectrum::Watch> reductionWatch;
     if (options.mapColumns > 0)
     {
+        reductionWatch.emplace (processor.getPublishedSpectrum());
         result.reduction = TimeFrequencyMap (options.mapColumns, view.numBins, 0.0f);
         inputSpectrum.emplace (mainCh, length, options.mapColumns);
         outputSpectrum.emplace (mainCh, length, options.mapColumns);

@@ -52,16 +52,15 @@ void Spectrogram::analyse()
 {
     if (length > 0 && map.columns > 0 && frameStart < length)
     {
-        std::fill (frame.begin(), frame.end(), 0.0f);
         for (int i = 0; i < size; ++i)
             frame[(size_t) i] = pending[(size_t) i] * window[(size_t) i];
-        fft->forward (frame.data());
+        fft->forward (frame.data(), spectrum.data());
 
         const auto centre = juce::jlimit ((juce::int64) 0, length - 1, frameStart + size / 2);
         const auto column = (int) (centre * map.columns / length);
         for (int k = 0; k < bins; ++k)
         {
-            const float re = frame[(size_t) (2 * k)] * norm, im = frame[(size_t) (2 * k + 1)] * norm;
+            const float re = spectrum[(size_t) (2 * k)] * norm, im = spectrum[(size_t) (2 * k + 1)] * norm;
             const float db = 10.0f * std::log10 (re * re + im * im + 1e-14f);
             map.at (column, k) = std::max (map.at (column, k), db);
         }

@@ -33,7 +33,8 @@ private:
     juce::int64 length;
     TimeFrequencyMap map;
     std::unique_ptr<RealFft> fft = RealFft::create (order);
-    AlignedFloats window = AlignedFloats ((size_t) size), frame = AlignedFloats ((size_t) (2 * size));
+    AlignedFloats window = AlignedFloats ((size_t) size), frame = AlignedFloats ((size_t) size),
+                  spectrum = AlignedFloats ((size_t) (size + 2));
     float norm = 0.0f;
     std::vector<float> pending; // mixed samples from frameStart on
     juce::int64 frameStart = -size / 2;

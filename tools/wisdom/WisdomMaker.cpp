@@ -22,14 +22,16 @@ struct Candidate
     double hopMicroseconds = std::numeric_limits<double>::infinity();
 };
 
-// Best of several rounds: one hop's 3 forward and 2 inverse transforms, each on
-// a freshly filled frame, as the plug-in runs them.
+// Best of several rounds: one hop's 3 forward and 2 inverse transforms, out of
+// place, each inverse on a freshly written spectrum, as the plug-in runs them.
 double timeHop (fftwf_plan forward, fftwf_plan inverse, int size)
 {
-    vexil::AlignedFloats source ((size_t) (2 * size)), frame ((size_t) (2 * size));
-    for (size_t i = 0; i < source.size(); ++i)
-        source[i] = (float) ((i * 7919) % 1000) / 1000.0f - 0.5f;
-    auto* bins = reinterpret_cast<fftwf_complex*> (frame.data());
+    vexil::AlignedFloats frame ((size_t) size), spectrum ((size_t) (size + 2)), work ((size_t) (size + 2));
+    for (size_t i = 0; i < frame.size(); ++i)
+        frame[i] = (float) ((i * 7919) % 1000) / 1000.0f - 0.5f;
+    auto* bins = reinterpret_cast<fftwf_complex*> (spectrum.data());
+    auto* workBins = reinterpret_cast<fftwf_complex*> (work.data());
+    vexil::AlignedFloats output ((size_t) size);
 
     double best = std::numeric_limits<double>::infinity();
     for (int round = 0; round < 30; ++round)
@@ -39,11 +41,13 @@ double timeHop (fftwf_plan forward, fftwf_plan inverse, int size)
         for (int hop = 0; hop < hops; ++hop)
             for (int t = 0; t < 5; ++t)
             {
-                std::copy_n (source.data(), size + 2, frame.data());
                 if (t < 3)
                     fftwf_execute_dft_r2c (forward, frame.data(), bins);
                 else
-                    fftwf_execute_dft_c2r (inverse, bins, frame.data());
+                {
+                    std::copy (spectrum.begin(), spectrum.end(), work.begin());
+                    fftwf_execute_dft_c2r (inverse, workBins, output.data());
+                }
             }
         const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
         best = std::min (best, took.count() / hops);
@@ -54,10 +58,10 @@ double timeHop (fftwf_plan forward, fftwf_plan inverse, int size)
 Candidate plan (int size, unsigned flags)
 {
     fftwf_forget_wisdom();
-    vexil::AlignedFloats data ((size_t) (2 * size), 0.0f);
-    auto* bins = reinterpret_cast<fftwf_complex*> (data.data());
-    auto forward = fftwf_plan_dft_r2c_1d (size, data.data(), bins, flags);
-    auto inverse = fftwf_plan_dft_c2r_1d (size, bins, data.data(), flags);
+    vexil::AlignedFloats samples ((size_t) size, 0.0f), binData ((size_t) (size + 2), 0.0f);
+    auto* bins = reinterpret_cast<fftwf_complex*> (binData.data());
+    auto forward = fftwf_plan_dft_r2c_1d (size, samples.data(), bins, flags);
+    auto inverse = fftwf_plan_dft_c2r_1d (size, bins, samples.data(), flags);
     if (forward == nullptr || inverse == nullptr)
         return {};
 
@@ -80,7 +84,7 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    // The sizes the signal path uses (below and above 50 kHz), in place and
+    // The sizes the signal path uses (below and above 50 kHz), out of place and
     // 64-byte aligned, exactly as it plans them.
     std::string chosen[2];
     const int sizes[2] = { 1024, 2048 };
