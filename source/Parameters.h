@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ParameterIds.h"
+#include "dsp/BandLimits.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -21,16 +24,16 @@ inline constexpr int kNumParameters = 10;
 
 // clang-format off
 inline constexpr std::array<ParameterRow, kNumParameters> kParameters { {
-    { "bypass",  "Bypass",        0.0f,     1.0f, 0.0f, 1.0f,     0.0f, "",   { "Active", "Bypass" } },
-    { "amt",     "Amount",        0.0f,    18.0f, 0.1f, 1.0f,     6.0f, "dB" },
-    { "thr",     "Threshold",   -80.0f,   -20.0f, 0.1f, 1.0f,   -50.0f, "dB" },
-    { "att",     "Attack",        1.0f,   100.0f, 0.1f, 0.5f,    10.0f, "ms" },
-    { "rel",     "Release",      20.0f,  1000.0f, 1.0f, 0.5f,   150.0f, "ms" },
-    { "relauto", "Release Auto",  0.0f,     1.0f, 0.0f, 1.0f,     1.0f, "",   { "Off", "On" } },
-    { "lo",      "From",         30.0f, 10000.0f, 1.0f, 0.3f,    30.0f, "Hz" },
-    { "hi",      "To",           60.0f, 20000.0f, 1.0f, 0.3f, 20000.0f, "Hz" },
-    { "listen",  "Listen",        0.0f,     1.0f, 0.0f, 1.0f,     0.0f, "",   { "Off", "On" } },
-    { "out",     "Output",      -12.0f,    12.0f, 0.1f, 1.0f,     0.0f, "dB" },
+    { ids::bypass,  "Bypass",        0.0f,     1.0f, 0.0f, 1.0f,     0.0f, "",   { "Active", "Bypass" } },
+    { ids::amt,     "Amount",        0.0f,    18.0f, 0.1f, 1.0f,     6.0f, "dB" },
+    { ids::thr,     "Threshold",   -80.0f,   -20.0f, 0.1f, 1.0f,   -50.0f, "dB" },
+    { ids::att,     "Attack",        1.0f,   100.0f, 0.1f, 0.5f,    10.0f, "ms" },
+    { ids::rel,     "Release",      20.0f,  1000.0f, 1.0f, 0.5f,   150.0f, "ms" },
+    { ids::relAuto, "Release Auto",  0.0f,     1.0f, 0.0f, 1.0f,     1.0f, "",   { "Off", "On" } },
+    { ids::lo,      "From",         band::kLowestHz, 10000.0f, 1.0f, 0.3f, band::kLowestHz, "Hz" },
+    { ids::hi,      "To",           60.0f, band::kHighestHz, 1.0f, 0.3f, band::kHighestHz, "Hz" },
+    { ids::listen,  "Listen",        0.0f,     1.0f, 0.0f, 1.0f,     0.0f, "",   { "Off", "On" } },
+    { ids::out,     "Output",      -12.0f,    12.0f, 0.1f, 1.0f,     0.0f, "dB" },
 } };
 // clang-format on
 

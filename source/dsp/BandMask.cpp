@@ -29,8 +29,8 @@ bool BandMask::update (float lo, float hi, float binHz) noexcept
     if (same (lo, maskLo) && same (hiEff, maskHi))
         return false;
 
-    const bool openBelow = lo <= 30.5f;       // the band reaches down to 0 Hz
-    const bool openAbove = hiEff >= 19990.0f; // ... and up to half the sample rate
+    const bool openBelow = lo <= band::kOpenBelowHz;    // the band reaches down to 0 Hz
+    const bool openAbove = hiEff >= band::kOpenAboveHz; // ... and up to half the sample rate
 
     for (size_t k = 0; k < mask.size(); ++k)
     {

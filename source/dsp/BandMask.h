@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BandLimits.h"
+
 #include <vector>
 
 namespace vexil
@@ -18,7 +20,10 @@ public:
     float effectiveHi() const noexcept { return maskHi; }
 
     // The band is always at least a ratio of 1.5 wide.
-    static float effectiveUpperEdge (float lo, float hi) noexcept { return hi > 1.5f * lo ? hi : 1.5f * lo; }
+    static float effectiveUpperEdge (float lo, float hi) noexcept
+    {
+        return hi > band::kMinRatio * lo ? hi : band::kMinRatio * lo;
+    }
 
 private:
     std::vector<float> mask;

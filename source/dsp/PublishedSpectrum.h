@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AnalysisSize.h"
+
 #include <atomic>
 #include <memory>
 
@@ -40,7 +42,7 @@ public:
         const PublishedSpectrum& spectrum;
     };
 
-    static constexpr int kMaxBins = 1025; // N = 2048
+    static constexpr int kMaxBins = analysis::kLargestBins;
 
     struct View
     {

@@ -10,6 +10,9 @@
 
 namespace vexil
 {
+static_assert (PublishedSpectrum::kMaxBins == (1 << analysis::kHighRateOrder) / 2 + 1,
+               "the published arrays hold every bin of the largest transform");
+
 namespace
 {
 float switchTarget (const std::atomic<float>* raw) noexcept

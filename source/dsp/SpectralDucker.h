@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AlignedBuffer.h"
+#include "AnalysisSize.h"
 #include "BandMask.h"
 #include "GainComputer.h"
 #include "PublishedSpectrum.h"
@@ -65,7 +66,10 @@ public:
     bool isPrepared() const noexcept { return fft != nullptr; }
     int getFftSize() const noexcept { return fftSize; }
 
-    static int orderForSampleRate (double sampleRate) noexcept { return sampleRate > 50000.0 ? 11 : 10; }
+    static int orderForSampleRate (double sampleRate) noexcept
+    {
+        return analysis::orderForSampleRate (sampleRate);
+    }
 
 private:
     // Each has a kernel and a copy built for wide vectors (see WideVectors.h).

@@ -10,4 +10,5 @@ inline const juce::Colour kPanel { 0xFF181D2A };
 inline const juce::Colour kCyan { 0xFF19F0D8 };
 inline const juce::Colour kCream { 0xFFF7ECD2 };
 inline const juce::Colour kBlue { 0xFF3D8BFF };
+inline const juce::Colour kOrange { 0xFFFF9F43 };
 } // namespace zk
