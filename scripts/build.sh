@@ -4,7 +4,7 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 "$repo/scripts/setup.sh" >&2
-build=$(configure release -DCMAKE_BUILD_TYPE=Release)
+build=$(configure release -DCMAKE_BUILD_TYPE=Release -DVEXIL_WARNINGS_AS_ERRORS=ON)
 if [[ "${1:-}" == "--all" ]]; then
     cmake --build "$build" -j "$jobs" >&2
 else

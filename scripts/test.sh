@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Sets up, builds everything and runs every check:
+#   the formatting of the sources, the build with warnings as errors,
 #   the test suite on the release build, Steinberg's VST3 validator, the LV2
 #   bundle's schema check and a load in jalv, then the sanitizer runs
 #   (ASan + UBSan with the whole suite and the fuzzers, TSan with the concurrency
@@ -7,6 +8,8 @@
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
+"$repo/scripts/setup.sh"
+"$repo/scripts/check-format.sh"
 build=$("$repo/scripts/build.sh" --all)
 artefacts="$build/source/ZKVexil_artefacts/Release"
 

@@ -181,7 +181,9 @@ TEST (HostAbuse, BuffersWithFewerChannelsThanTheLayout)
         SCOPED_TRACE (channels);
         expectFiniteAndBounded (in, out, 1.0f);
         if (channels > 0)
+        {
             EXPECT_GT (peak (out), 0.1f); // the main channels really pass
+        }
     }
 }
 
