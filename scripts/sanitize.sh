@@ -12,7 +12,7 @@ die() { echo "sanitize: $*" >&2; exit 1; }
 
 "$repo/scripts/setup.sh" >&2
 clang=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-       -DVEXIL_BUILD_BENCHMARKS=OFF)
+       -DVEXIL_BUILD_BENCHMARKS=OFF -DVEXIL_WARNINGS_AS_ERRORS=ON)
 
 case "$variant" in
 address)

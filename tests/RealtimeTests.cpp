@@ -34,6 +34,10 @@ void operator delete[] (void* p) noexcept
 {
     std::free (p);
 }
+// Sized deletion is declared only where the compiler enables it by default.
+void operator delete (void* p, std::size_t) noexcept;
+void operator delete[] (void* p, std::size_t) noexcept;
+
 void operator delete (void* p, std::size_t) noexcept
 {
     std::free (p);

@@ -27,6 +27,8 @@ void require (bool condition)
 }
 } // namespace
 
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     // Never destroyed: at exit JUCE's own statics go first, and tearing down
