@@ -3,12 +3,26 @@
 #include "zk/NeonBackdrop.h"
 #include "zk/Palette.h"
 
-#include <BinaryData.h>
+// The program that links the framework carries the logo as binary data made by
+// JUCE's generator (namespace BinaryData) under the name "logo_png"; the framework
+// finds it by that name, so it needs neither the program's generated header nor
+// the program.
+namespace BinaryData
+{
+const char* getNamedResource (const char* resourceNameUTF8, int& dataSizeInBytes);
+}
 
 namespace zk
 {
 namespace
 {
+juce::Image programLogo()
+{
+    int size = 0;
+    const auto* data = BinaryData::getNamedResource ("logo_png", size);
+    return data != nullptr ? juce::ImageCache::getFromMemory (data, size) : juce::Image();
+}
+
 int countColumns (const juce::StringArray& controlList)
 {
     int n = 0;
@@ -33,7 +47,7 @@ Editor::Editor (juce::AudioProcessor& processorToEdit, juce::AudioProcessorValue
     , grRange (gainReductionRange)
 {
     setLookAndFeel (&look);
-    logo = juce::ImageCache::getFromMemory (BinaryData::logo_png, BinaryData::logo_pngSize);
+    logo = programLogo();
     columns = countColumns (controlList);
     const int gridHeight = buildControls (controlList);
 

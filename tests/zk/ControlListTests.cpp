@@ -109,14 +109,14 @@ TEST (ControlList, TogglesWriteCompleteGestures)
 
 TEST (ControlList, PowerButtonBypassesThisProgram)
 {
-    VexilEditorRig rig;
+    ThisProgramsRig rig;
     auto& power = *rig.editor->powerButton;
     EXPECT_TRUE (power.getProperties().contains ("zkFlat"));
     EXPECT_TRUE (power.getProperties().contains ("zkPower"));
     EXPECT_EQ (power.findColour (juce::TextButton::buttonOnColourId), zk::kBlue);
     EXPECT_FALSE (power.getToggleState());
 
-    auto& bypass = *rig.processor.apvts.getParameter ("bypass");
+    auto& bypass = *rig.host.state.getParameter ("bypass");
     GestureLog log (bypass);
     power.onClick();
     EXPECT_EQ (log.events, completeGesture);
@@ -128,7 +128,7 @@ TEST (ControlList, PowerButtonBypassesThisProgram)
     EXPECT_EQ (listen.getButtonText(), "Off");
     listen.onClick();
     EXPECT_EQ (listen.getButtonText(), "On");
-    EXPECT_GT (rig.processor.apvts.getRawParameterValue ("listen")->load(), 0.5f);
+    EXPECT_GT (rig.host.state.getRawParameterValue ("listen")->load(), 0.5f);
 }
 
 TEST (ControlList, ThreeStateButtonsCycle)
@@ -228,11 +228,11 @@ TEST (ControlList, OverrideButtonRefreshRule)
 
 TEST (ControlList, MiniToggleEditsItsOwnParameter)
 {
-    VexilEditorRig rig;
+    ThisProgramsRig rig;
     rig.editor->addMiniToggle ("rel", "relauto", "AUTO");
     auto& auto_ = *rig.editor->minis.at (0).button;
-    auto& relauto = *rig.processor.apvts.getParameter ("relauto");
-    const float release = rig.processor.apvts.getRawParameterValue ("rel")->load();
+    auto& relauto = *rig.host.state.getParameter ("relauto");
+    const float release = rig.host.state.getRawParameterValue ("rel")->load();
     EXPECT_TRUE (auto_.getToggleState()); // relauto defaults to on
     EXPECT_EQ (auto_.findColour (juce::TextButton::buttonOnColourId), juce::Colour (0xFFFF9F43));
 
@@ -241,6 +241,6 @@ TEST (ControlList, MiniToggleEditsItsOwnParameter)
     EXPECT_EQ (log.events, completeGesture);
     EXPECT_FALSE (auto_.getToggleState());
     EXPECT_LT (relauto.getValue(), 0.5f);
-    EXPECT_FLOAT_EQ (rig.processor.apvts.getRawParameterValue ("rel")->load(), release);
+    EXPECT_FLOAT_EQ (rig.host.state.getRawParameterValue ("rel")->load(), release);
 }
 } // namespace

@@ -71,7 +71,7 @@ TEST (EditorConstruction, ColumnsSizeAndGridPositions)
 
 TEST (EditorConstruction, ThisProgramsListIsOneRowOfSixUnderAPowerButton)
 {
-    VexilEditorRig rig;
+    ThisProgramsRig rig;
     auto& e = *rig.editor;
     EXPECT_EQ (e.columns, 6);
     EXPECT_EQ (e.getWidth(), 884);

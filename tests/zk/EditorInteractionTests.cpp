@@ -92,7 +92,7 @@ TEST (EditorInteraction, PressesUnlockDimmedKnobsAndSwitchOverridesOff)
 
 TEST (EditorInteraction, GainReductionRisesAtOnceAndFallsByAFifth)
 {
-    VexilEditorRig rig;
+    ThisProgramsRig rig;
     auto& e = *rig.editor;
     rig.reduction = 6.0f;
     e.timerCallback();
@@ -115,7 +115,7 @@ TEST (EditorInteraction, GainReductionRisesAtOnceAndFallsByAFifth)
 
 TEST (EditorInteraction, ThisProgramRepaintsTheMeterOnAChangeAndTheHeaderOnceAfterALatencyChange)
 {
-    VexilEditorRig rig;
+    ThisProgramsRig rig;
     auto& e = *rig.editor;
     e.setVisible (true);
     render (e); // records the latency on show
@@ -137,7 +137,7 @@ TEST (EditorInteraction, ThisProgramRepaintsTheMeterOnAChangeAndTheHeaderOnceAft
     }
 
     rig.reduction = 0.0f;
-    rig.processor.setLatencySamples (64);
+    rig.host.setLatencySamples (64);
     {
         RepaintLog log (e);
         e.timerCallback();

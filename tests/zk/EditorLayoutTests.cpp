@@ -8,7 +8,7 @@ using R = juce::Rectangle<int>;
 
 TEST (EditorLayout, ThisProgramsPixelPositions)
 {
-    VexilEditorRig rig;
+    ThisProgramsRig rig;
     auto& e = *rig.editor;
     const char* knobs[] = { "amt", "thr", "att", "rel", "", "out" };
     for (int i = 0; i < 6; ++i)

@@ -23,8 +23,8 @@ TEST (EditorPainting, ReadoutTexts)
 
 TEST (EditorPainting, PaintRecordsTheLatencyItShows)
 {
-    VexilEditorRig rig;
-    rig.processor.setLatencySamples (1024);
+    ThisProgramsRig rig;
+    rig.host.setLatencySamples (1024);
     EXPECT_EQ (rig.editor->shownLatency, -1);
     render (*rig.editor);
     EXPECT_EQ (rig.editor->shownLatency, 1024);
@@ -37,7 +37,7 @@ bool isBackground (juce::Colour c)
 
 TEST (EditorPainting, GainReductionBarHangsFromTheTopWithTicksBelowFullScale)
 {
-    VexilEditorRig rig;
+    ThisProgramsRig rig;
     auto& e = *rig.editor;
     const auto b = e.grMeterBounds; // (838, 66, 22, 128)
     e.grLevel = 9.0f;
