@@ -34,18 +34,7 @@ void operator delete[] (void* p) noexcept
 {
     std::free (p);
 }
-// Sized deletion is declared only where the compiler enables it by default.
-void operator delete (void* p, std::size_t) noexcept;
-void operator delete[] (void* p, std::size_t) noexcept;
-
-void operator delete (void* p, std::size_t) noexcept
-{
-    std::free (p);
-}
-void operator delete[] (void* p, std::size_t) noexcept
-{
-    std::free (p);
-}
+// The library's sized deletions call the unsized ones above.
 
 namespace
 {
