@@ -136,8 +136,8 @@ TEST (Render, StreamedOutputIsWhatTheProcessorGivesOverTheWholeFile)
 
         // what a host would get: the whole sidechain at main's rate, blocks of 512, the tail flushed
         ProcessorRig rig (2, c.channels);
-        rig.set ("amt", 9);
-        rig.set ("thr", -60);
+        rig.set (ids::amt, 9);
+        rig.set (ids::thr, -60);
         auto sidechain = vexil::cli::readAudioFile (ws.file (c.sidechain), "sidechain");
         ProcessorRig::Signal sc;
         for (int ch = 0; ch < c.channels; ++ch)
@@ -373,7 +373,7 @@ TEST (Render, SettingsAndStatesReachTheProcessor)
     for (const auto* s : { "relauto=Off", "listen=on", "amt=12.5", "lo=250", "bypass=1" })
         vexil::cli::applySetting (processor.apvts, s);
     const std::pair<const char*, float> expected[] = {
-        { "relauto", 0 }, { "listen", 1 }, { "amt", 12.5f }, { "lo", 250 }, { "bypass", 1 }
+        { ids::relAuto, 0 }, { ids::listen, 1 }, { ids::amt, 12.5f }, { ids::lo, 250 }, { ids::bypass, 1 }
     };
     for (auto [id, value] : expected)
         EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue (id)->load(), value) << id;
