@@ -14,7 +14,10 @@
 // The summary prints per hop times, the ratios, the cost per instance per second of
 // audio and the paint time per frame.
 #include "FirstPreparation.h"
+#include "ParameterAccess.h"
+#include "ParameterIds.h"
 #include "VexilProcessor.h"
+#include "VoiceOverNoise.h"
 #include "WithoutShippedWisdom.h"
 #include "dsp/WideVectors.h"
 
@@ -43,12 +46,6 @@ int hopsPerBlock (double rate)
     return kBlock / (fftSizeAt (rate) / 8);
 }
 
-void setParameter (VexilProcessor& p, const char* id, float value)
-{
-    auto* param = p.apvts.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
-
 // Loud noise on main and sidechain: nearly every bin is reduced, the worst case.
 juce::AudioBuffer<float> loudNoise (int channels, int samples, unsigned seed)
 {
@@ -65,8 +62,8 @@ struct Instance
 {
     explicit Instance (double rate)
     {
-        setParameter (processor, "thr", -80.0f);
-        setParameter (processor, "amt", 18.0f);
+        vexil::setPlainValue (processor.apvts, vexil::ids::thr, -80.0f);
+        vexil::setPlainValue (processor.apvts, vexil::ids::amt, 18.0f);
         processor.prepareToPlay (rate, kBlock);
     }
 
@@ -298,9 +295,9 @@ void windowPaint (benchmark::State& state)
     VexilProcessor processor;
     processor.setRateAndBufferSizeDetails (rate, kBlock);
     processor.prepareToPlay (rate, kBlock);
-    setParameter (processor, "lo", 200.0f);
-    setParameter (processor, "hi", 5000.0f);
-    setParameter (processor, "amt", 12.0f);
+    vexil::setPlainValue (processor.apvts, vexil::ids::lo, 200.0f);
+    vexil::setPlainValue (processor.apvts, vexil::ids::hi, 5000.0f);
+    vexil::setPlainValue (processor.apvts, vexil::ids::amt, 12.0f);
 
     std::unique_ptr<juce::AudioProcessorEditor> window (processor.createEditor());
     window->setVisible (true);
@@ -315,26 +312,13 @@ void windowPaint (benchmark::State& state)
     juce::Image image (juce::Image::ARGB, window->getWidth(), window->getHeight(), true);
     juce::AudioBuffer<float> block (4, kBlock);
     juce::MidiBuffer midi;
-    juce::Random random (7);
-    double phase = 0.0;
+    VoiceOverNoise material (rate);
     int blocks = 0;
     const auto runAudio = [&]
     {
         for (int b = 0; b < 3; ++b, ++blocks)
         {
-            const float voiceLevel = (blocks / 40) % 2 == 0 ? 0.3f : 0.0f;
-            for (int i = 0; i < kBlock; ++i)
-            {
-                const float noise = 0.25f * (random.nextFloat() - 0.5f);
-                float voice = 0.0f;
-                for (int h = 1; h <= 20; ++h)
-                    voice += voiceLevel / (float) h * (float) std::sin (phase * h);
-                phase += juce::MathConstants<double>::twoPi * 200.0 / rate;
-                block.setSample (0, i, noise);
-                block.setSample (1, i, noise);
-                block.setSample (2, i, voice);
-                block.setSample (3, i, voice);
-            }
+            material.fill (block, (blocks / 40) % 2 == 0 ? 0.3f : 0.0f); // the voice comes and goes
             processor.processBlock (block, midi);
         }
     };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ParameterIds.h"
+
 #include <array>
 #include <string_view>
 
@@ -9,7 +11,7 @@ namespace vexil
 {
 struct PresetValue
 {
-    std::string_view id; // a parameter id from kParameters
+    std::string_view id; // a parameter id (ParameterIds.h)
     float value;         // in the parameter's own units; a switch's choice index
 };
 
@@ -25,26 +27,26 @@ struct FactoryPreset
 // clang-format off
 inline constexpr std::array<FactoryPreset, 7> kFactoryPresets { {
     { "Voice Over Music Bed", "voice-over-music-bed", "a narrator or presenter over a music bed",
-      { { { "amt", 9.0f }, { "thr", -50.0f }, { "att", 10.0f }, { "rel", 150.0f },
-          { "relauto", 1.0f }, { "lo", 200.0f }, { "hi", 8000.0f }, { "out", 0.0f } } } },
+      { { { ids::amt, 9.0f }, { ids::thr, -50.0f }, { ids::att, 10.0f }, { ids::rel, 150.0f },
+          { ids::relAuto, 1.0f }, { ids::lo, 200.0f }, { ids::hi, 8000.0f }, { ids::out, 0.0f } } } },
     { "Dialogue Over Score", "dialogue-over-score", "film or game dialogue over an orchestral score",
-      { { { "amt", 7.0f }, { "thr", -55.0f }, { "att", 15.0f }, { "rel", 250.0f },
-          { "relauto", 1.0f }, { "lo", 150.0f }, { "hi", 6000.0f }, { "out", 0.0f } } } },
+      { { { ids::amt, 7.0f }, { ids::thr, -55.0f }, { ids::att, 15.0f }, { ids::rel, 250.0f },
+          { ids::relAuto, 1.0f }, { ids::lo, 150.0f }, { ids::hi, 6000.0f }, { ids::out, 0.0f } } } },
     { "Podcast Intro", "podcast-intro", "a host talking over the intro or outro music",
-      { { { "amt", 12.0f }, { "thr", -50.0f }, { "att", 5.0f }, { "rel", 200.0f },
-          { "relauto", 1.0f }, { "lo", 100.0f }, { "hi", 10000.0f }, { "out", 0.0f } } } },
+      { { { ids::amt, 12.0f }, { ids::thr, -50.0f }, { ids::att, 5.0f }, { ids::rel, 200.0f },
+          { ids::relAuto, 1.0f }, { ids::lo, 100.0f }, { ids::hi, 10000.0f }, { ids::out, 0.0f } } } },
     { "Vocal Over Guitars", "vocal-over-guitars", "a lead vocal through a wall of distorted guitars",
-      { { { "amt", 6.0f }, { "thr", -45.0f }, { "att", 8.0f }, { "rel", 120.0f },
-          { "relauto", 1.0f }, { "lo", 300.0f }, { "hi", 5000.0f }, { "out", 0.0f } } } },
+      { { { ids::amt, 6.0f }, { ids::thr, -45.0f }, { ids::att, 8.0f }, { ids::rel, 120.0f },
+          { ids::relAuto, 1.0f }, { ids::lo, 300.0f }, { ids::hi, 5000.0f }, { ids::out, 0.0f } } } },
     { "Kick Over Bass", "kick-over-bass", "the kick carving room in the bass's low end",
-      { { { "amt", 8.0f }, { "thr", -40.0f }, { "att", 2.0f }, { "rel", 80.0f },
-          { "relauto", 0.0f }, { "lo", 40.0f }, { "hi", 150.0f }, { "out", 0.0f } } } },
+      { { { ids::amt, 8.0f }, { ids::thr, -40.0f }, { ids::att, 2.0f }, { ids::rel, 80.0f },
+          { ids::relAuto, 0.0f }, { ids::lo, 40.0f }, { ids::hi, 150.0f }, { ids::out, 0.0f } } } },
     { "Gentle", "gentle", "a light touch across the whole spectrum",
-      { { { "amt", 3.0f }, { "thr", -50.0f }, { "att", 20.0f }, { "rel", 300.0f },
-          { "relauto", 1.0f }, { "lo", 30.0f }, { "hi", 20000.0f }, { "out", 0.0f } } } },
+      { { { ids::amt, 3.0f }, { ids::thr, -50.0f }, { ids::att, 20.0f }, { ids::rel, 300.0f },
+          { ids::relAuto, 1.0f }, { ids::lo, 30.0f }, { ids::hi, 20000.0f }, { ids::out, 0.0f } } } },
     { "Deep", "deep", "a strong cut wherever the sidechain sounds",
-      { { { "amt", 15.0f }, { "thr", -60.0f }, { "att", 5.0f }, { "rel", 200.0f },
-          { "relauto", 1.0f }, { "lo", 80.0f }, { "hi", 12000.0f }, { "out", 0.0f } } } },
+      { { { ids::amt, 15.0f }, { ids::thr, -60.0f }, { ids::att, 5.0f }, { ids::rel, 200.0f },
+          { ids::relAuto, 1.0f }, { ids::lo, 80.0f }, { ids::hi, 12000.0f }, { ids::out, 0.0f } } } },
 } };
 // clang-format on
 } // namespace vexil

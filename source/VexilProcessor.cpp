@@ -1,5 +1,6 @@
 #include "VexilProcessor.h"
 
+#include "ParameterIds.h"
 #include "Parameters.h"
 #include "SavedState.h"
 #include "VexilWindow.h"
@@ -34,18 +35,30 @@ VexilProcessor::VexilProcessor (vexil::SpectralDucker::TransformMaker makeTransf
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
                                 .withInput ("Sidechain", juce::AudioChannelSet::stereo(), true))
     , apvts (*this, nullptr, kStateType, vexil::createParameterLayout())
-    , pBypass (raw (apvts, "bypass"))
-    , pAmt (raw (apvts, "amt"))
-    , pThr (raw (apvts, "thr"))
-    , pAtt (raw (apvts, "att"))
-    , pRel (raw (apvts, "rel"))
-    , pRelAuto (raw (apvts, "relauto"))
-    , pLo (raw (apvts, "lo"))
-    , pHi (raw (apvts, "hi"))
-    , pListen (raw (apvts, "listen"))
-    , pOut (raw (apvts, "out"))
-    , ducker ({ pBypass, pAmt, pThr, pAtt, pRel, pRelAuto, pLo, pHi, pListen, pOut },
-              { &grDb, &scLevelDb, &spectrum }, std::move (makeTransform))
+    , pBypass (raw (apvts, vexil::ids::bypass))
+    , pAmt (raw (apvts, vexil::ids::amt))
+    , pThr (raw (apvts, vexil::ids::thr))
+    , pAtt (raw (apvts, vexil::ids::att))
+    , pRel (raw (apvts, vexil::ids::rel))
+    , pRelAuto (raw (apvts, vexil::ids::relAuto))
+    , pLo (raw (apvts, vexil::ids::lo))
+    , pHi (raw (apvts, vexil::ids::hi))
+    , pListen (raw (apvts, vexil::ids::listen))
+    , pOut (raw (apvts, vexil::ids::out))
+    , ducker (
+          {
+              .bypass = pBypass,
+              .amt = pAmt,
+              .thr = pThr,
+              .att = pAtt,
+              .rel = pRel,
+              .relAuto = pRelAuto,
+              .lo = pLo,
+              .hi = pHi,
+              .listen = pListen,
+              .out = pOut,
+          },
+          { .grDb = &grDb, .scLevelDb = &scLevelDb, .spectrum = &spectrum }, std::move (makeTransform))
 {
 }
 

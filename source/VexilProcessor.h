@@ -51,6 +51,13 @@ public:
     // 0 while bypassed, else the largest reduction of the last frame (dB).
     std::function<float()> makeGainReductionGetter() const;
 
+    // Any thread: shows every analysis frame's reduction to observer, on the audio
+    // thread (null: to none); see SpectralDucker::setReductionObserver.
+    void setReductionObserver (vexil::ReductionObserver* observer) noexcept
+    {
+        ducker.setReductionObserver (observer);
+    }
+
     // Analysis geometry and per-bin values for the band graph; see PublishedSpectrum.
     const vexil::PublishedSpectrum& getPublishedSpectrum() const noexcept { return spectrum; }
 

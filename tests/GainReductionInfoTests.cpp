@@ -1,3 +1,4 @@
+#include "ParameterIds.h"
 #include "VexilProcessor.h"
 #include "zk/GainReductionInfo.h"
 
@@ -117,7 +118,7 @@ TEST (GainReductionInfo, ProcessorReportsZeroWhileBypassed)
     ASSERT_NE (info, nullptr);
     processor.grDb = 6.0f;
     EXPECT_DOUBLE_EQ (info->getGainReductionValueInDb(), -6.0);
-    processor.apvts.getParameter ("bypass")->setValueNotifyingHost (1.0f);
+    processor.apvts.getParameter (vexil::ids::bypass)->setValueNotifyingHost (1.0f);
     EXPECT_DOUBLE_EQ (info->getGainReductionValueInDb(), 0.0);
 }
 

@@ -110,9 +110,14 @@ TEST (HostAbuse, StateRestoredBetweenBlocksWhileAudioRuns)
         return block;
     };
     const juce::MemoryBlock states[] = {
-        stateWith ({ { "amt", 18 }, { "thr", -80 }, { "out", 12 }, { "listen", 0 }, { "bypass", 0 } }),
-        stateWith ({ { "amt", 0 }, { "lo", 10000 }, { "hi", 60 }, { "listen", 1 }, { "out", -12 } }),
-        stateWith ({ { "bypass", 1 }, { "att", 1 }, { "rel", 20 }, { "relauto", 0 } }),
+        stateWith ({ { ids::amt, 18 },
+                     { ids::thr, -80 },
+                     { ids::out, 12 },
+                     { ids::listen, 0 },
+                     { ids::bypass, 0 } }),
+        stateWith (
+            { { ids::amt, 0 }, { ids::lo, 10000 }, { ids::hi, 60 }, { ids::listen, 1 }, { ids::out, -12 } }),
+        stateWith ({ { ids::bypass, 1 }, { ids::att, 1 }, { ids::rel, 20 }, { ids::relAuto, 0 } }),
     };
 
     int block = 0;
@@ -130,8 +135,8 @@ TEST (HostAbuse, StateRestoredBetweenBlocksWhileAudioRuns)
 TEST (HostAbuse, SidechainBusDisabledAndEnabledBetweenBlocks)
 {
     ProcessorRig rig;
-    rig.set ("thr", -60.0f);
-    rig.set ("amt", 12.0f);
+    rig.set (ids::thr, -60.0f);
+    rig.set (ids::amt, 12.0f);
 
     int block = 0;
     const auto scene = loudScene (48000 * 2);
@@ -158,7 +163,7 @@ TEST (HostAbuse, BuffersWithFewerChannelsThanTheLayout)
     for (int channels : { 0, 1, 2, 3 })
     {
         ProcessorRig rig;
-        rig.set ("thr", -60.0f);
+        rig.set (ids::thr, -60.0f);
         juce::MidiBuffer midi;
         juce::AudioBuffer<float> original (channels, 512);
         for (int ch = 0; ch < channels; ++ch)

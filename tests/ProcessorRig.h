@@ -1,9 +1,14 @@
 #pragma once
 
+#include "ParameterAccess.h"
+#include "ParameterIds.h"
 #include "VexilProcessor.h"
 
 #include <functional>
 #include <vector>
+
+// The parameters' ids, as tests name them.
+namespace ids = vexil::ids;
 
 // Drives a VexilProcessor the way a host does: a bus layout, a preparation and
 // blocks of audio, with the sidechain in the channels after the main ones.
@@ -34,11 +39,8 @@ struct ProcessorRig
         numSidechain = sidechainChannels;
     }
 
-    void set (const char* id, float value)
-    {
-        auto* param = processor.apvts.getParameter (id);
-        param->setValueNotifyingHost (param->convertTo0to1 (value));
-    }
+    // id: one of vexil::ids; value in the parameter's own units.
+    void set (const char* id, float value) { vexil::setPlainValue (processor.apvts, id, value); }
 
     // Processes main (numMain channels) with sidechain (numSidechain channels,
     // or silence when empty) in blocks whose sizes come from nextBlockSize,

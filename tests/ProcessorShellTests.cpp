@@ -1,3 +1,4 @@
+#include "ParameterIds.h"
 #include "VexilProcessor.h"
 
 #include <BinaryData.h>
@@ -64,9 +65,9 @@ TEST (ProcessorShell, ChoiceParametersNameTheirChoices)
 {
     VexilProcessor processor;
     const std::pair<const char*, juce::StringArray> choices[] = {
-        { "bypass", { "Active", "Bypass" } },
-        { "relauto", { "Off", "On" } },
-        { "listen", { "Off", "On" } },
+        { vexil::ids::bypass, { "Active", "Bypass" } },
+        { vexil::ids::relAuto, { "Off", "On" } },
+        { vexil::ids::listen, { "Off", "On" } },
     };
     for (const auto& [id, names] : choices)
     {
@@ -180,7 +181,7 @@ TEST (ProcessorShell, GainReductionGetterReadsZeroWhileBypassed)
     const auto getter = processor.makeGainReductionGetter();
     processor.grDb = 7.5f;
     EXPECT_EQ (getter(), 7.5f);
-    processor.apvts.getParameter ("bypass")->setValueNotifyingHost (1.0f);
+    processor.apvts.getParameter (vexil::ids::bypass)->setValueNotifyingHost (1.0f);
     EXPECT_EQ (getter(), 0.0f);
 }
 

@@ -83,7 +83,7 @@ TEST (Realtime, ProcessBlockNeverAllocates)
 
         int total = 0;
         const int sizes[] = { 0, 1, 7, 512, 4096, 333 };
-        const char* changes[] = { "lo", "hi", "bypass", "listen", "out", "amt" };
+        const char* changes[] = { ids::lo, ids::hi, ids::bypass, ids::listen, ids::out, ids::amt };
         for (int round = 0; round < 6; ++round)
         {
             for (int size : sizes)

@@ -1,6 +1,8 @@
 #include "AudioFiles.h"
+#include "BufferSource.h"
 #include "Cli.h"
 #include "FactoryPresets.h"
+#include "OfflineRenderer.h"
 #include "ParameterArgs.h"
 #include "ProcessorRig.h"
 
@@ -136,8 +138,8 @@ TEST (Render, StreamedOutputIsWhatTheProcessorGivesOverTheWholeFile)
 
         // what a host would get: the whole sidechain at main's rate, blocks of 512, the tail flushed
         ProcessorRig rig (2, c.channels);
-        rig.set ("amt", 9);
-        rig.set ("thr", -60);
+        rig.set (ids::amt, 9);
+        rig.set (ids::thr, -60);
         auto sidechain = vexil::cli::readAudioFile (ws.file (c.sidechain), "sidechain");
         ProcessorRig::Signal sc;
         for (int ch = 0; ch < c.channels; ++ch)
@@ -187,6 +189,46 @@ TEST (Render, SidechainAtAnotherRateIsResampledAndShorterOneIsSilentAfterwards)
                  0.0, 0.5);
     EXPECT_NEAR (toneLevelDb (y, 8000, 48000, 14400, 4800) - toneLevelDb (tone, 8000, 48000, 14400, 4800),
                  0.0, 0.05);
+}
+
+// Keeps nothing: only the picture is looked at.
+struct Discard final : vexil::cli::SampleSink
+{
+    void write (const juce::AudioBuffer<float>&, int, int) override {}
+};
+
+TEST (Render, ReductionPictureShowsABurstBetweenTwoBlocks)
+{
+    // Noise ducked under a sidechain that is silent but for 15 ms of a 1 kHz tone,
+    // rendered in blocks of 4096: the burst starts and dies away inside one block,
+    // and no block ends in its column's stretch of time.
+    constexpr int length = 48000, columns = 12, burstStart = 22000, burstLength = 720;
+    const auto main = toBuffer (noiseSignal (1, length, 0.3f, 5));
+    std::vector<float> voice ((size_t) length, 0.0f);
+    const auto burst = sine (1000, 48000, burstLength, 0.5f);
+    std::copy (burst.begin(), burst.end(), voice.begin() + burstStart);
+    const auto sidechain = toBuffer ({ voice });
+
+    VexilProcessor processor;
+    const std::pair<const char*, float> settings[] = {
+        { ids::amt, 12 }, { ids::thr, -60 }, { ids::att, 1 }, { ids::rel, 20 }, { ids::relAuto, 0 }
+    };
+    for (auto [id, value] : settings)
+        vexil::setPlainValue (processor.apvts, id, value);
+
+    vexil::cli::BufferSource mainSource (main), sidechainSource (sidechain);
+    Discard out;
+    vexil::cli::RenderOptions options;
+    options.blockSize = 4096;
+    options.mapColumns = columns;
+    const auto result =
+        vexil::cli::renderOffline (processor, mainSource, sidechainSource, length, 48000, out, options);
+
+    const auto& picture = result.reduction;
+    ASSERT_EQ (picture.bins, result.latency / 2 + 1);
+    const int bin = juce::roundToInt (1000.0 * result.latency / 48000.0);
+    EXPECT_GT (picture.at ((burstStart + burstLength / 2) * columns / length, bin), 9.0f);
+    EXPECT_LT (picture.at (0, bin), 0.01f); // nothing before the burst
 }
 
 TEST (Render, ProblemsGiveOneLineAnExitCodeAndNoFile)
@@ -373,7 +415,7 @@ TEST (Render, SettingsAndStatesReachTheProcessor)
     for (const auto* s : { "relauto=Off", "listen=on", "amt=12.5", "lo=250", "bypass=1" })
         vexil::cli::applySetting (processor.apvts, s);
     const std::pair<const char*, float> expected[] = {
-        { "relauto", 0 }, { "listen", 1 }, { "amt", 12.5f }, { "lo", 250 }, { "bypass", 1 }
+        { ids::relAuto, 0 }, { ids::listen, 1 }, { ids::amt, 12.5f }, { ids::lo, 250 }, { ids::bypass, 1 }
     };
     for (auto [id, value] : expected)
         EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue (id)->load(), value) << id;

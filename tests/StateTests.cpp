@@ -1,3 +1,5 @@
+#include "ParameterAccess.h"
+#include "ParameterIds.h"
 #include "VexilProcessor.h"
 
 #include <gtest/gtest.h>
@@ -7,11 +9,7 @@
 
 namespace
 {
-void setParameter (VexilProcessor& p, const char* id, float value)
-{
-    auto* param = p.apvts.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
+namespace ids = vexil::ids;
 
 std::map<juce::String, float> rawValues (VexilProcessor& p)
 {
@@ -44,12 +42,12 @@ juce::MemoryBlock wrapXml (std::string_view xml, int lengthAdjust = 0)
 
 void changeEverything (VexilProcessor& p)
 {
-    const std::pair<const char*, float> changes[] = { { "bypass", 1 }, { "amt", 12.3f }, { "thr", -33 },
-                                                      { "att", 42 },   { "rel", 700 },   { "relauto", 0 },
-                                                      { "lo", 200 },   { "hi", 5000 },   { "listen", 1 },
-                                                      { "out", -6.5f } };
+    const std::pair<const char*, float> changes[] = {
+        { ids::bypass, 1 },  { ids::amt, 12.3f }, { ids::thr, -33 }, { ids::att, 42 },   { ids::rel, 700 },
+        { ids::relAuto, 0 }, { ids::lo, 200 },    { ids::hi, 5000 }, { ids::listen, 1 }, { ids::out, -6.5f }
+    };
     for (auto [id, value] : changes)
-        setParameter (p, id, value);
+        vexil::setPlainValue (p.apvts, id, value);
 }
 
 TEST (State, FreshInstanceSavesTheDefaultsAsOneTree)
@@ -68,6 +66,7 @@ TEST (State, FreshInstanceSavesTheDefaultsAsOneTree)
     EXPECT_EQ (xml->getTagName(), "ZKVexil");
     EXPECT_EQ (xml->getNumChildElements(), 10);
 
+    // The ids as saved states hold them, written out rather than taken from the code.
     const std::map<juce::String, double> defaults { { "bypass", 0 }, { "amt", 6 },    { "thr", -50 },
                                                     { "att", 10 },   { "rel", 150 },  { "relauto", 1 },
                                                     { "lo", 30 },    { "hi", 20000 }, { "listen", 0 },
@@ -186,7 +185,7 @@ TEST (State, InvalidBlocksChangeNothing)
     {
         VexilProcessor target;
         changeEverything (target);
-        setParameter (target, "amt", 3.0f);
+        vexil::setPlainValue (target.apvts, ids::amt, 3.0f);
         const auto before = rawValues (target);
         target.setStateInformation (block.getData(), (int) block.getSize());
         EXPECT_EQ (rawValues (target), before) << what;

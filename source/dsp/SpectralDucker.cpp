@@ -195,6 +195,8 @@ VEXIL_KERNEL void SpectralDucker::processSamples (float* const* main, int numMai
         {
             hopCounter = 0;
             runFrame (numCh);
+            if (auto* observer = reductionObserver.load (std::memory_order_acquire))
+                observer->frameReduced (gains.reduction(), numBins, start);
         }
     }
 

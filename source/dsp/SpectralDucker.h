@@ -6,6 +6,7 @@
 #include "GainComputer.h"
 #include "PublishedSpectrum.h"
 #include "RealFft.h"
+#include "ReductionObserver.h"
 #include "SidechainAnalyser.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -18,7 +19,7 @@
 namespace vexil
 {
 // The raw parameter values the signal path reads, owned elsewhere (the
-// processor's parameter tree, or a test's own atomics).
+// processor's parameter tree, or a test's own atomics). Filled by field name.
 struct DuckerControls
 {
     const std::atomic<float>* bypass;
@@ -63,6 +64,11 @@ public:
     void process (float* const* main, int numMain, const float* const* sidechain, int numSidechain,
                   int numSamples) noexcept;
 
+    // Any thread: shows every later frame's reduction to observer (null: to none).
+    // The observer must outlive its use: remove it, and let any block being
+    // processed finish, before it goes.
+    void setReductionObserver (ReductionObserver* observer) noexcept { reductionObserver.store (observer); }
+
     bool isPrepared() const noexcept { return fft != nullptr; }
     int getFftSize() const noexcept { return fftSize; }
 
@@ -92,6 +98,7 @@ private:
     DuckerControls controls;
     DuckerOutputs outputs;
     TransformMaker makeTransform;
+    std::atomic<ReductionObserver*> reductionObserver { nullptr };
 
     double sampleRateHz = 48000.0;
     int fftSize = 1024, hopSize = 128, numBins = 513;

@@ -1,6 +1,7 @@
 // The VST3 preset files that the preset writer installs, loaded as a host loads them.
 #include "FactoryPresets.h"
 #include "HostedPlugin.h"
+#include "ParameterIds.h"
 #include "Parameters.h"
 
 #include <gtest/gtest.h>
@@ -85,7 +86,7 @@ TEST_F (Vst3Presets, EachFileSetsItsValuesWhateverCameBefore)
         ASSERT_TRUE (loadPreset (*plugin, data));
 
         std::vector<vexil::PresetValue> expected (preset.values.begin(), preset.values.end());
-        expected.push_back ({ "listen", 0.0f }); // presets leave Listen off
+        expected.push_back ({ vexil::ids::listen, 0.0f }); // presets leave Listen off
         for (const auto& [id, value] : expected)
         {
             const auto& row = rowFor (id);

@@ -1,5 +1,6 @@
 #include "FactoryPresets.h"
 #include "Lv2Host.h"
+#include "ParameterIds.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -82,18 +83,18 @@ TEST_F (Lv2Bundle, ReportsTheValuesAgainWhenTheFirstRunsGoUnread)
     EXPECT_EQ (valuesReportedWhileRunning (*fresh), defaults);
 
     auto restored = host.instantiate();
-    restored->run ({ { "amt", 12.0f } });
+    restored->run ({ { ids::amt, 12.0f } });
     const State saved (restored->save());
     restored->restore (*saved);
     restored->run();
-    EXPECT_EQ (valuesReportedWhileRunning (*restored), defaultsWith ({ { "amt", 12.0f } }));
+    EXPECT_EQ (valuesReportedWhileRunning (*restored), defaultsWith ({ { ids::amt, 12.0f } }));
 }
 
 // A host that asks later (a generic UI opening, say) gets every value in reply.
 TEST_F (Lv2Bundle, AnswersAHostsRequestForEveryValue)
 {
     auto instance = host.instantiate();
-    instance->run ({ { "amt", 12.0f } });
+    instance->run ({ { ids::amt, 12.0f } });
     // a second of audio in real time: the announcements after preparing are over
     for (int i = 0; i < 200; ++i)
     {
@@ -111,7 +112,7 @@ TEST_F (Lv2Bundle, AnswersAHostsRequestForEveryValue)
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
         nextBlock = instance->run();
     }
-    EXPECT_EQ (reply, defaultsWith ({ { "amt", 12.0f } }));
+    EXPECT_EQ (reply, defaultsWith ({ { ids::amt, 12.0f } }));
 }
 
 // A reopened session: the saved state goes through its text form into a new instance.
@@ -119,7 +120,7 @@ TEST_F (Lv2Bundle, ReportsEveryValueAfterRestoringASavedState)
 {
     auto first = host.instantiate();
     first->run();
-    first->run ({ { "amt", 12.0f } });
+    first->run ({ { ids::amt, 12.0f } });
     const State saved (first->save());
     ASSERT_NE (saved, nullptr);
 
@@ -130,7 +131,7 @@ TEST_F (Lv2Bundle, ReportsEveryValueAfterRestoringASavedState)
     lilv_free (text);
     ASSERT_NE (reopened, nullptr);
 
-    EXPECT_EQ (valuesAfterRestoring (*reopened), defaultsWith ({ { "amt", 12.0f } }));
+    EXPECT_EQ (valuesAfterRestoring (*reopened), defaultsWith ({ { ids::amt, 12.0f } }));
 }
 
 TEST_F (Lv2Bundle, EveryPresetSetsItsValuesAndEveryFactoryPresetIsListed)

@@ -3,11 +3,11 @@
 //   window_snapshot out.png [percent]      (ZK_NEON in the environment adds the backdrop)
 #include "SnapshotFile.h"
 #include "VexilProcessor.h"
+#include "VoiceOverNoise.h"
 #include "zk/ScaledEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <cmath>
 #include <iostream>
 #include <memory>
 
@@ -19,27 +19,14 @@ void set (VexilProcessor& processor, const char* id, float value)
     p->setValueNotifyingHost (p->convertTo0to1 (value));
 }
 
-// Noise on the main input, a buzzy voice with a 200 Hz fundamental on the sidechain.
 void run (VexilProcessor& processor, double rate, int blocks)
 {
-    juce::Random random (7);
+    VoiceOverNoise material (rate);
     juce::AudioBuffer<float> block (4, 512);
     juce::MidiBuffer midi;
-    double phase = 0.0;
     for (int n = 0; n < blocks; ++n)
     {
-        for (int i = 0; i < block.getNumSamples(); ++i)
-        {
-            const float noise = 0.25f * (random.nextFloat() - 0.5f);
-            float voice = 0.0f;
-            for (int h = 1; h <= 20; ++h)
-                voice += 0.3f / (float) h * (float) std::sin (phase * h);
-            phase += juce::MathConstants<double>::twoPi * 200.0 / rate;
-            block.setSample (0, i, noise);
-            block.setSample (1, i, noise);
-            block.setSample (2, i, voice);
-            block.setSample (3, i, voice);
-        }
+        material.fill (block);
         processor.processBlock (block, midi);
     }
 }

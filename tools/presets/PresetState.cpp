@@ -1,5 +1,6 @@
 #include "PresetState.h"
 
+#include "ParameterAccess.h"
 #include "VexilProcessor.h"
 
 namespace vexil::presets
@@ -13,7 +14,7 @@ juce::MemoryBlock stateFor (const FactoryPreset& preset)
         if (parameter == nullptr)
             throw std::runtime_error ("preset " + std::string (preset.name) + " names no parameter " +
                                       std::string (id));
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        setPlainValue (*parameter, value);
     }
 
     juce::MemoryBlock state;

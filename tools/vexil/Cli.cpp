@@ -8,11 +8,14 @@
 #include "Interruption.h"
 #include "JobList.h"
 #include "OutputFile.h"
+#include "ParameterAccess.h"
 #include "ParameterArgs.h"
+#include "ParameterIds.h"
 #include "ProgressBar.h"
 #include "RenderJob.h"
 
 #include <thread>
+#include <utility>
 
 #include <unistd.h>
 
@@ -287,8 +290,11 @@ int runDemo (const Arguments& a, std::ostream& out, std::ostream& err)
     const auto plotFile = a.plot.isNotEmpty() ? fileFor (a.plot) : dir.getChildFile ("vexil-demo.png");
 
     VexilProcessor processor;
-    for (const auto* setting : { "amt=9", "thr=-50", "lo=200", "hi=8000" })
-        applySetting (processor.apvts, setting);
+    const std::pair<const char*, float> settings[] = {
+        { ids::amt, 9.0f }, { ids::thr, -50.0f }, { ids::lo, 200.0f }, { ids::hi, 8000.0f }
+    };
+    for (auto [id, value] : settings)
+        setPlainValue (processor.apvts, id, value);
 
     writeAudioFile (dir.getChildFile ("music.wav"), demo.music, DemoMaterial::sampleRate, 24);
     writeAudioFile (dir.getChildFile ("voice.wav"), demo.voice, DemoMaterial::sampleRate, 24);

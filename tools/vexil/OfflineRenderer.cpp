@@ -14,6 +14,49 @@ juce::AudioChannelSet setFor (int channels)
 {
     return channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
 }
+
+// Keeps, per column of the map, the most each bin was reduced in any frame
+// centred in that column's stretch of the input.
+class ReductionColumns final : public ReductionObserver
+{
+public:
+    ReductionColumns (VexilProcessor& p, TimeFrequencyMap& columns, juce::int64 inputLength, int latency)
+        : processor (p)
+        , map (columns)
+        , length (inputLength)
+        , halfFrame (latency / 2)
+    {
+        processor.setReductionObserver (this);
+    }
+
+    ~ReductionColumns() override { processor.setReductionObserver (nullptr); }
+
+    ReductionColumns (const ReductionColumns&) = delete;
+    ReductionColumns& operator= (const ReductionColumns&) = delete;
+
+    // Where in the input the next block starts.
+    void blockStarts (juce::int64 start) noexcept { blockStart = start; }
+
+    void frameReduced (const float* reductionDb, int numBins, int samplesIntoBlock) noexcept override
+    {
+        // A frame is as long as the latency; it shows the time at its centre.
+        const auto centre = blockStart + samplesIntoBlock - halfFrame;
+        if (centre >= length)
+            return; // the flushed tail
+        const auto column =
+            std::max ((juce::int64) 0, centre) * map.columns / std::max ((juce::int64) 1, length);
+        const auto c = (int) juce::jlimit ((juce::int64) 0, (juce::int64) map.columns - 1, column);
+        for (int k = 0; k < std::min (numBins, map.bins); ++k)
+            map.at (c, k) = std::max (map.at (c, k), reductionDb[k]);
+    }
+
+private:
+    VexilProcessor& processor;
+    TimeFrequencyMap& map;
+    const juce::int64 length;
+    const int halfFrame;
+    juce::int64 blockStart = 0;
+};
 } // namespace
 
 RenderResult renderOffline (VexilProcessor& processor, SampleSource& main, SampleSource& sidechain,
@@ -37,13 +80,14 @@ RenderResult renderOffline (VexilProcessor& processor, SampleSource& main, Sampl
     const int skip = options.keepLatency ? 0 : result.latency;
     const auto total = length + skip; // flush the tail so the aligned output is complete
 
-    const auto view = processor.getPublishedSpectrum().view();
     std::optional<Spectrogram> inputSpectrum, outputSpectrum;
-    std::optional<PublishedSpectrum::Watch> reductionWatch;
+    std::optional<ReductionColumns> reductionColumns;
     if (options.mapColumns > 0)
     {
-        reductionWatch.emplace (processor.getPublishedSpectrum());
-        result.reduction = TimeFrequencyMap (options.mapColumns, view.numBins, 0.0f);
+        // The analysis is as long as the latency (none when the processor could not prepare).
+        const int bins = result.latency > 0 ? result.latency / 2 + 1 : 0;
+        result.reduction = TimeFrequencyMap (options.mapColumns, bins, 0.0f);
+        reductionColumns.emplace (processor, result.reduction, length, result.latency);
         inputSpectrum.emplace (mainCh, length, options.mapColumns);
         outputSpectrum.emplace (mainCh, length, options.mapColumns);
     }
@@ -61,6 +105,8 @@ RenderResult renderOffline (VexilProcessor& processor, SampleSource& main, Sampl
         if (inputSpectrum)
             inputSpectrum->add (block, 0, mainAvailable);
 
+        if (reductionColumns)
+            reductionColumns->blockStarts (start);
         processor.processBlock (block, midi);
 
         // output sample i of the block is input sample start + i - skip
@@ -74,15 +120,6 @@ RenderResult renderOffline (VexilProcessor& processor, SampleSource& main, Sampl
                 outputSpectrum->add (block, from, count);
             for (int ch = 0; ch < mainCh; ++ch)
                 result.peak = std::max (result.peak, block.getMagnitude (ch, from, count));
-        }
-
-        if (!result.reduction.empty() && start < length)
-        {
-            const auto column = std::max ((juce::int64) 0, start + n - result.latency / 2) *
-                                options.mapColumns / std::max ((juce::int64) 1, length);
-            const auto c = (int) juce::jlimit ((juce::int64) 0, (juce::int64) options.mapColumns - 1, column);
-            for (int k = 0; k < view.numBins; ++k)
-                result.reduction.at (c, k) = std::max (result.reduction.at (c, k), view.grBins[k].load());
         }
 
         if (options.progress && (start / options.blockSize) % 64 == 0)

@@ -2,8 +2,11 @@
 
 #include "CliError.h"
 #include "FactoryPresets.h"
+#include "ParameterAccess.h"
+#include "Parameters.h"
 #include "SavedState.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace vexil::cli
@@ -55,12 +58,13 @@ void applySetting (juce::AudioProcessorValueTreeState& state, const juce::String
     if (!assignment.contains ("=") || id.isEmpty())
         throw CliError (("--set needs id=value, not '" + assignment + "'").toStdString());
 
-    auto* param = state.getParameter (id);
+    const auto row = std::find_if (kParameters.begin(), kParameters.end(),
+                                   [&id] (const ParameterRow& r) { return id == r.id; });
+    auto* param = row != kParameters.end() ? state.getParameter (row->id) : nullptr;
     if (param == nullptr)
         throw CliError (("unknown parameter '" + id + "' (see 'vexil info')").toStdString());
 
-    const float value = valueFor (*param, id, assignment.fromFirstOccurrenceOf ("=", false, false));
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
+    setPlainValue (*param, valueFor (*param, id, assignment.fromFirstOccurrenceOf ("=", false, false)));
 }
 
 void applyPreset (juce::AudioProcessorValueTreeState& state, const juce::String& name)

@@ -2,6 +2,7 @@
 
 #include "CliError.h"
 #include "OutputFile.h"
+#include "ParameterIds.h"
 #include "Resampler.h"
 #include "dsp/BandMask.h"
 
@@ -81,7 +82,8 @@ juce::String RenderJob::run (const std::function<void (double)>& progress)
     if (result.peak <= 1.0f)
         return {};
     return "the output peaks at +" + juce::String (juce::Decibels::gainToDecibels (result.peak), 1) +
-           " dBFS" + (settings.asFloat ? "" : " and clips; lower 'out' or write --float");
+           " dBFS" +
+           (settings.asFloat ? "" : " and clips; lower '" + juce::String (ids::out) + "' or write --float");
 }
 
 PlotData plotDataFor (VexilProcessor& processor, const RenderResult& result, double sampleRate,
@@ -93,9 +95,9 @@ PlotData plotDataFor (VexilProcessor& processor, const RenderResult& result, dou
     data.reduction = result.reduction;
     data.sampleRate = sampleRate;
     data.seconds = seconds;
-    data.bandLo = raw (processor, "lo");
-    data.bandHi = BandMask::effectiveUpperEdge (data.bandLo, raw (processor, "hi"));
-    data.maxReductionDb = std::max (1.0f, raw (processor, "amt"));
+    data.bandLo = raw (processor, ids::lo);
+    data.bandHi = BandMask::effectiveUpperEdge (data.bandLo, raw (processor, ids::hi));
+    data.maxReductionDb = std::max (1.0f, raw (processor, ids::amt));
     data.title = title;
     return data;
 }
