@@ -34,7 +34,19 @@ void operator delete[] (void* p) noexcept
 {
     std::free (p);
 }
-// The library's sized deletions call the unsized ones above.
+// Where the compiler leaves sized deallocation off, <new> does not declare these.
+#if !defined(__cpp_sized_deallocation)
+void operator delete (void* p, std::size_t) noexcept;
+void operator delete[] (void* p, std::size_t) noexcept;
+#endif
+void operator delete (void* p, std::size_t) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p, std::size_t) noexcept
+{
+    std::free (p);
+}
 
 namespace
 {
