@@ -2,7 +2,7 @@
 # Sanitizer runs, each in its own cached build tree (Clang):
 #   sanitize.sh address  AddressSanitizer + UndefinedBehaviorSanitizer: every test,
 #                        then each fuzz target for a bounded time on its seed corpus
-#   sanitize.sh thread   ThreadSanitizer: the concurrency stress test
+#   sanitize.sh thread   ThreadSanitizer: the concurrency stress test (in plugin_tests)
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -43,11 +43,11 @@ address)
 thread)
     build=$(configure tsan "${clang[@]}" -DVEXIL_SANITIZE=thread -DVEXIL_BUILD_TOOLS=OFF)
     echo "sanitize: building with ThreadSanitizer in $build" >&2
-    cmake --build "$build" -j "$jobs" --target concurrency_stress_tests >"$build.build.log" 2>&1 \
+    cmake --build "$build" -j "$jobs" --target plugin_tests >"$build.build.log" 2>&1 \
         || { tail -40 "$build.build.log" >&2; die "build failed"; }
 
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
-    with_display "$build/tests/concurrency_stress_tests"
+    with_display "$build/tests/plugin/plugin_tests" --gtest_filter='Concurrency.*'
     ;;
 *)
     die "unknown variant '$variant' (address or thread)"
