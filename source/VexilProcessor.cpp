@@ -2,8 +2,8 @@
 
 #include "Parameters.h"
 #include "SavedState.h"
-#include "VexilWindow.h"
 #include "dsp/RawValue.h"
+#include "window/VexilWindow.h"
 #include "zk/ScaledEditor.h"
 
 namespace
@@ -45,7 +45,7 @@ VexilProcessor::VexilProcessor (vexil::SpectralDucker::TransformMaker makeTransf
     , pListen (raw (apvts, "listen"))
     , pOut (raw (apvts, "out"))
     , ducker ({ pBypass, pAmt, pThr, pAtt, pRel, pRelAuto, pLo, pHi, pListen, pOut },
-              { &grDb, &scLevelDb, &spectrum }, std::move (makeTransform))
+              { &display.grDb, &display.scLevelDb, &display.spectrum }, std::move (makeTransform))
 {
 }
 
@@ -53,7 +53,7 @@ VexilProcessor::~VexilProcessor() = default;
 
 std::function<float()> VexilProcessor::makeGainReductionGetter() const
 {
-    return [this] { return vexil::isOn (*pBypass) ? 0.0f : grDb.load(); };
+    return [this] { return vexil::isOn (*pBypass) ? 0.0f : display.grDb.load(); };
 }
 
 void VexilProcessor::prepareToPlay (double sampleRate, int)
@@ -84,11 +84,11 @@ void VexilProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         const int first = getChannelIndexInProcessBlockBuffer (true, 1, 0);
         scCh = std::min ({ bus->getNumberOfChannels(), 2, std::max (0, bufferChannels - first) });
         sidechain = channels + first;
-        scConnected.store (true);
+        display.scConnected.store (true);
     }
     else
     {
-        scConnected.store (false);
+        display.scConnected.store (false);
     }
 
     if (ducker.isPrepared())

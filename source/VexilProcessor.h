@@ -1,7 +1,7 @@
 #pragma once
 
+#include "DisplayFeed.h"
 #include "ParameterAnnouncer.h"
-#include "dsp/PublishedSpectrum.h"
 #include "dsp/SpectralDucker.h"
 #include "zk/GainReductionInfo.h"
 
@@ -51,15 +51,10 @@ public:
     // 0 while bypassed, else the largest reduction of the last frame (dB).
     std::function<float()> makeGainReductionGetter() const;
 
-    // Analysis geometry and per-bin values for the band graph; see PublishedSpectrum.
-    const vexil::PublishedSpectrum& getPublishedSpectrum() const noexcept { return spectrum; }
-
     juce::AudioProcessorValueTreeState apvts;
 
-    // Published by the audio thread, read by the editor and hosts.
-    std::atomic<float> grDb { 0.0f };
-    std::atomic<float> scLevelDb { -120.0f };
-    std::atomic<bool> scConnected { false };
+    // Published by the audio thread, read by the window and hosts.
+    vexil::DisplayFeed display;
 
 private:
     std::atomic<float>* pBypass = nullptr;
@@ -73,7 +68,6 @@ private:
     std::atomic<float>* pListen = nullptr;
     std::atomic<float>* pOut = nullptr;
 
-    vexil::PublishedSpectrum spectrum;
     vexil::SpectralDucker ducker;
     vexil::ParameterAnnouncer announcer { *this };
 

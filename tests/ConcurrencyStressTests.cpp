@@ -110,8 +110,8 @@ void refreshAll (juce::Component& component)
 // What the band graph and the meters read, everything the view promises.
 float readEverythingPublished (const VexilProcessor& processor)
 {
-    float sum = processor.grDb.load() + processor.scLevelDb.load();
-    const auto view = processor.getPublishedSpectrum().view();
+    float sum = processor.display.grDb.load() + processor.display.scLevelDb.load();
+    const auto view = processor.display.spectrum.view();
     for (int k = 0; view.exists() && k < view.numBins; ++k)
         sum += view.grBins[k].load (std::memory_order_relaxed) +
                view.mainBins[k].load (std::memory_order_relaxed);

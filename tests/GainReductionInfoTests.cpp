@@ -115,7 +115,7 @@ TEST (GainReductionInfo, ProcessorReportsZeroWhileBypassed)
     VexilProcessor processor;
     auto* info = dynamic_cast<zk::GainReductionInfo*> (processor.getVST3ClientExtensions());
     ASSERT_NE (info, nullptr);
-    processor.grDb = 6.0f;
+    processor.display.grDb = 6.0f;
     EXPECT_DOUBLE_EQ (info->getGainReductionValueInDb(), -6.0);
     processor.apvts.getParameter ("bypass")->setValueNotifyingHost (1.0f);
     EXPECT_DOUBLE_EQ (info->getGainReductionValueInDb(), 0.0);

@@ -147,8 +147,8 @@ TEST (HostAbuse, SidechainBusDisabledAndEnabledBetweenBlocks)
     // Back on for good: the sidechain is seen and ducks again.
     rig.setLayout (2, 2);
     rig.run (noiseSignal (2, 24000, 0.5f, 3), noiseSignal (2, 24000, 0.9f, 9));
-    EXPECT_TRUE (rig.processor.scConnected.load());
-    EXPECT_GT (rig.processor.grDb.load(), 6.0f);
+    EXPECT_TRUE (rig.processor.display.scConnected.load());
+    EXPECT_GT (rig.processor.display.grDb.load(), 6.0f);
 }
 
 // Buffers with fewer channels than the layout promises (stereo main, stereo
@@ -201,7 +201,7 @@ TEST (HostAbuse, BlocksBeforeAnyPreparationPassTheMainInputAndLaterPreparationWo
     }
     EXPECT_EQ (buffer.getSample (0, 100), 0.25f);
     EXPECT_EQ (buffer.getSample (1, 100), 0.5f);
-    EXPECT_EQ (processor.grDb.load(), 0.0f);
+    EXPECT_EQ (processor.display.grDb.load(), 0.0f);
 
     processor.prepareToPlay (48000.0, 256);
     processor.processBlock (buffer, midi);

@@ -139,10 +139,10 @@ TEST (ProcessorShell, NothingIsPublishedBeforeTheFirstPreparation)
 {
     VexilProcessor processor;
     EXPECT_EQ (processor.getLatencySamples(), 0);
-    EXPECT_EQ (processor.grDb.load(), 0.0f);
-    EXPECT_EQ (processor.scLevelDb.load(), -120.0f);
-    EXPECT_FALSE (processor.scConnected.load());
-    EXPECT_FALSE (processor.getPublishedSpectrum().view().exists());
+    EXPECT_EQ (processor.display.grDb.load(), 0.0f);
+    EXPECT_EQ (processor.display.scLevelDb.load(), -120.0f);
+    EXPECT_FALSE (processor.display.scConnected.load());
+    EXPECT_FALSE (processor.display.spectrum.view().exists());
 }
 
 TEST (ProcessorShell, PreparationSizesTheAnalysisAndReportsItsLatency)
@@ -159,7 +159,7 @@ TEST (ProcessorShell, PreparationSizesTheAnalysisAndReportsItsLatency)
     for (const auto& c : cases)
     {
         processor.prepareToPlay (c.rate, 512);
-        const auto view = processor.getPublishedSpectrum().view();
+        const auto view = processor.display.spectrum.view();
         SCOPED_TRACE (c.rate);
         EXPECT_EQ (processor.getLatencySamples(), c.fftSize);
         ASSERT_TRUE (view.exists());
@@ -178,7 +178,7 @@ TEST (ProcessorShell, GainReductionGetterReadsZeroWhileBypassed)
 {
     VexilProcessor processor;
     const auto getter = processor.makeGainReductionGetter();
-    processor.grDb = 7.5f;
+    processor.display.grDb = 7.5f;
     EXPECT_EQ (getter(), 7.5f);
     processor.apvts.getParameter ("bypass")->setValueNotifyingHost (1.0f);
     EXPECT_EQ (getter(), 0.0f);

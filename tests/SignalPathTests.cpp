@@ -48,7 +48,7 @@ TEST (SignalPath, WithoutReductionTheOutputIsTheInputDelayedByExactlyN)
         }
         EXPECT_LT (worstHead, 1e-6);
         EXPECT_LT (worst, 2e-6);
-        EXPECT_EQ (rig.processor.grDb.load(), 0.0f);
+        EXPECT_EQ (rig.processor.display.grDb.load(), 0.0f);
     }
 }
 
@@ -97,7 +97,7 @@ TEST (SignalPath, ReducesInBandFrequenciesWhereTheSidechainIsLoud)
     rig.set ("amt", 9.0f);
 
     const auto tone = sine (1000.0, rate, length, 0.1f) + sine (8000.0, rate, length, 0.1f);
-    const vexil::PublishedSpectrum::Watch watch (rig.processor.getPublishedSpectrum());
+    const vexil::PublishedSpectrum::Watch watch (rig.processor.display.spectrum);
     const auto output = rig.run ({ tone, tone }, { sine (1000.0, rate, length, 0.5f) });
 
     const int from = length / 2, span = 9600; // whole periods of both tones
@@ -105,9 +105,9 @@ TEST (SignalPath, ReducesInBandFrequenciesWhereTheSidechainIsLoud)
     const double before8k = toneLevelDb (tone, 8000.0, rate, from - rig.latency(), span);
     EXPECT_NEAR (toneLevelDb (output[0], 1000.0, rate, from, span) - before1k, -9.0, 0.3);
     EXPECT_NEAR (toneLevelDb (output[0], 8000.0, rate, from, span) - before8k, 0.0, 0.05);
-    EXPECT_NEAR (rig.processor.grDb.load(), 9.0f, 0.05f);
+    EXPECT_NEAR (rig.processor.display.grDb.load(), 9.0f, 0.05f);
 
-    const auto view = rig.processor.getPublishedSpectrum().view();
+    const auto view = rig.processor.display.spectrum.view();
     const int bin1k = (int) std::lround (1000.0 * 1024 / rate),
               bin8k = (int) std::lround (8000.0 * 1024 / rate);
     EXPECT_GT (view.grBins[bin1k].load(), 8.0f); // 1 kHz falls between two bins; both are ducked
@@ -131,18 +131,18 @@ TEST (SignalPath, PublishesTheSpectrumOnlyWhileWatchedAndNeverChangesTheSound)
         rig->set ("thr", -40.0f);
         rig->set ("amt", 9.0f);
     }
-    const auto view = unwatched.processor.getPublishedSpectrum().view();
+    const auto view = unwatched.processor.display.spectrum.view();
 
     std::optional<vexil::PublishedSpectrum::Watch> watch;
-    watch.emplace (watched.processor.getPublishedSpectrum());
+    watch.emplace (watched.processor.display.spectrum);
     EXPECT_EQ (watched.run ({ tone, tone }, { voice, voice }),
                unwatched.run ({ tone, tone }, { voice, voice }));
-    EXPECT_EQ (watched.processor.grDb.load(), unwatched.processor.grDb.load());
+    EXPECT_EQ (watched.processor.display.grDb.load(), unwatched.processor.display.grDb.load());
     EXPECT_EQ (view.grBins[bin1k].load(), 0.0f); // as prepared
     EXPECT_EQ (view.mainBins[bin1k].load(), -120.0f);
 
     // A watch that starts late sees the spectrum at once, not after a slow rise.
-    const vexil::PublishedSpectrum::Watch late (unwatched.processor.getPublishedSpectrum());
+    const vexil::PublishedSpectrum::Watch late (unwatched.processor.display.spectrum);
     const auto shortTone = sine (1000.0, rate, 128, 0.1f), shortVoice = sine (1000.0, rate, 128, 0.5f);
     unwatched.run ({ shortTone, shortTone }, { shortVoice, shortVoice });
     EXPECT_GT (view.grBins[bin1k].load(), 8.0f);
@@ -150,9 +150,9 @@ TEST (SignalPath, PublishesTheSpectrumOnlyWhileWatchedAndNeverChangesTheSound)
 
     // Once nobody watches, the last values stay.
     watch.reset();
-    const auto shown = watched.processor.getPublishedSpectrum().view().mainBins[bin1k].load();
+    const auto shown = watched.processor.display.spectrum.view().mainBins[bin1k].load();
     watched.run ({ std::vector<float> (4096), std::vector<float> (4096) }, {});
-    EXPECT_EQ (watched.processor.getPublishedSpectrum().view().mainBins[bin1k].load(), shown);
+    EXPECT_EQ (watched.processor.display.spectrum.view().mainBins[bin1k].load(), shown);
 }
 
 // Processors with AVX2 run a second copy of the per-bin loops, built for wider
@@ -176,7 +176,7 @@ TEST (SignalPath, WideVectorsGiveExactlyTheBaselineBits)
         ProcessorRig rig (2, 2, rate);
         rig.set ("thr", -60.0f);
         rig.set ("amt", 12.0f);
-        const vexil::PublishedSpectrum::Watch watch (rig.processor.getPublishedSpectrum());
+        const vexil::PublishedSpectrum::Watch watch (rig.processor.display.spectrum);
         int blocks = 0;
         Result r;
         r.output = rig.run (noiseSignal (2, length, 0.3f, 21), noiseSignal (2, length, 0.5f, 22),
@@ -186,10 +186,10 @@ TEST (SignalPath, WideVectorsGiveExactlyTheBaselineBits)
                                     rig.set ("out", -6.0f);
                                 return 509;
                             });
-        const auto view = rig.processor.getPublishedSpectrum().view();
+        const auto view = rig.processor.display.spectrum.view();
         for (int k = 0; k < view.numBins; ++k)
             r.published.insert (r.published.end(), { view.grBins[k].load(), view.mainBins[k].load() });
-        r.grDb = rig.processor.grDb.load();
+        r.grDb = rig.processor.display.grDb.load();
         return r;
     };
 
@@ -218,8 +218,8 @@ TEST (SignalPath, MonoSidechainIsUsedAsIsAndStereoIsAveraged)
         sidechain[0] = sine (440.0, 48000, length, 1.0f);
         rig.run (noiseSignal (2, length, 0.1f, 3), sidechain);
 
-        EXPECT_NEAR (rig.processor.scLevelDb.load(), c.expectedDb, 0.05f) << c.sidechainChannels;
-        EXPECT_TRUE (rig.processor.scConnected.load());
+        EXPECT_NEAR (rig.processor.display.scLevelDb.load(), c.expectedDb, 0.05f) << c.sidechainChannels;
+        EXPECT_TRUE (rig.processor.display.scConnected.load());
         for (int ch = 2; ch < rig.lastBlock.getNumChannels(); ++ch)
             EXPECT_EQ (rig.lastBlock.getMagnitude (ch, 0, rig.lastBlock.getNumSamples()), 0.0f)
                 << "channel " << ch;
@@ -231,12 +231,12 @@ TEST (SignalPath, ConnectionFollowsTheSidechainBus)
     ProcessorRig rig (2, 0);
     const auto main = noiseSignal (2, 4800, 0.1f, 1);
     rig.run (main, {});
-    EXPECT_FALSE (rig.processor.scConnected.load());
+    EXPECT_FALSE (rig.processor.display.scConnected.load());
 
     rig.setLayout (2, 2);
     rig.run (main, noiseSignal (2, 4800, 0.0f, 1));
-    EXPECT_TRUE (rig.processor.scConnected.load());
-    EXPECT_LT (rig.processor.scLevelDb.load(), -100.0f); // connected but silent sinks towards -120
+    EXPECT_TRUE (rig.processor.display.scConnected.load());
+    EXPECT_LT (rig.processor.display.scLevelDb.load(), -100.0f); // connected but silent sinks towards -120
 }
 
 // Renders one second of a loud ducking scene with the given parameter changes.
@@ -288,7 +288,7 @@ TEST (SignalPath, BypassFadesToTheDelayedInputIn30MsIgnoringOutputGain)
     rig.set ("amt", 12.0f);
     rig.set ("out", -12.0f);
     rig.run (slice (input, 0, switchAt), slice (sidechain, 0, switchAt));
-    const float reductionBefore = rig.processor.grDb.load();
+    const float reductionBefore = rig.processor.display.grDb.load();
     EXPECT_NEAR (reductionBefore, 12.0f, 0.5f);
 
     rig.set ("bypass", 1.0f);
@@ -303,7 +303,7 @@ TEST (SignalPath, BypassFadesToTheDelayedInputIn30MsIgnoringOutputGain)
 
     // the envelopes release rather than drop: after 0.5 s, 120 ms automatic
     // release and then half the 600 ms hold envelope leave a few dB
-    const float after = rig.processor.grDb.load();
+    const float after = rig.processor.display.grDb.load();
     EXPECT_GT (after, 0.5f);
     EXPECT_LT (after, 0.5f * reductionBefore);
 }
@@ -324,7 +324,7 @@ TEST (SignalPath, NonFiniteSamplesLeaveNoTraceAfterTwoFrames)
         auto rig = std::make_unique<ProcessorRig>();
         rig->set ("thr", -60.0f);
         rig->set ("amt", 12.0f);
-        const vexil::PublishedSpectrum::Watch watch (rig->processor.getPublishedSpectrum());
+        const vexil::PublishedSpectrum::Watch watch (rig->processor.display.spectrum);
         auto out = rig->run (main, side);
         return std::pair { std::move (rig), std::move (out) };
     };
@@ -350,10 +350,10 @@ TEST (SignalPath, NonFiniteSamplesLeaveNoTraceAfterTwoFrames)
                     ASSERT_EQ (out[(size_t) ch][(size_t) i], reference[(size_t) ch][(size_t) i]) << i;
 
             auto& p = rig->processor;
-            EXPECT_EQ (p.grDb.load(), cleanRig->processor.grDb.load());
-            EXPECT_EQ (p.scLevelDb.load(), cleanRig->processor.scLevelDb.load());
-            const auto view = p.getPublishedSpectrum().view(),
-                       cleanView = cleanRig->processor.getPublishedSpectrum().view();
+            EXPECT_EQ (p.display.grDb.load(), cleanRig->processor.display.grDb.load());
+            EXPECT_EQ (p.display.scLevelDb.load(), cleanRig->processor.display.scLevelDb.load());
+            const auto view = p.display.spectrum.view(),
+                       cleanView = cleanRig->processor.display.spectrum.view();
             for (int k = 0; k < view.numBins; ++k)
             {
                 EXPECT_EQ (view.grBins[k].load(), cleanView.grBins[k].load()) << k;
@@ -392,7 +392,7 @@ TEST (SignalPath, WithoutTransformsTheMainInputPassesUntouched)
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < 512; ++i)
                 ASSERT_EQ (block.getSample (ch, i), main[(size_t) ch][(size_t) i]) << ch << ", " << i;
-        EXPECT_EQ (processor.grDb.load(), 0.0f);
+        EXPECT_EQ (processor.display.grDb.load(), 0.0f);
     }
     EXPECT_EQ (attempts, 2); // each preparation tries again
 

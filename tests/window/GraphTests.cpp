@@ -1,4 +1,5 @@
-#include "VexilGraph.h"
+#include "VexilProcessor.h"
+#include "window/VexilGraph.h"
 #include "zk/ReadoutText.h"
 
 #include "../zk/EditorRig.h"
@@ -10,6 +11,7 @@
 #include <locale>
 #include <vector>
 
+using vexil::detail::GraphGeometry;
 using vexil::detail::VexilGraph;
 
 namespace
@@ -35,7 +37,7 @@ struct Bins
 
 float tilt (int i)
 {
-    return 4.5f * std::log2 (VexilGraph::pointFrequency (i) / 1000.0f);
+    return 4.5f * std::log2 (GraphGeometry::pointFrequency (i) / 1000.0f);
 }
 
 struct GraphRig
@@ -49,7 +51,7 @@ struct GraphRig
     }
 
     VexilProcessor processor;
-    VexilGraph graph { processor };
+    VexilGraph graph { processor.display, processor.apvts };
 };
 
 bool isOrange (juce::Colour c)
@@ -122,7 +124,7 @@ TEST (GraphRefresh, WithoutArraysThePointsKeepTheirValues)
 
     // The processor itself before its first preparation.
     VexilProcessor processor;
-    const VexilGraph graph (processor);
+    const VexilGraph graph (processor.display, processor.apvts);
     EXPECT_FLOAT_EQ (graph.reduction[0], 0.0f);
     EXPECT_FLOAT_EQ (graph.inputSpectrum[299], -120.0f);
 }
@@ -130,7 +132,7 @@ TEST (GraphRefresh, WithoutArraysThePointsKeepTheirValues)
 TEST (GraphRefresh, FollowsTheProcessorAcrossRePreparation)
 {
     VexilProcessor processor;
-    VexilGraph graph (processor);
+    VexilGraph graph (processor.display, processor.apvts);
     for (const double rate : { 44100.0, 96000.0, 48000.0, 192000.0 })
     {
         processor.prepareToPlay (rate, 512);
@@ -160,8 +162,8 @@ TEST (GraphRefresh, SidechainWarnings)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.levelDb);
-        rig.processor.scLevelDb.store (c.levelDb);
-        rig.processor.scConnected.store (c.connected);
+        rig.processor.display.scLevelDb.store (c.levelDb);
+        rig.processor.display.scConnected.store (c.connected);
         rig.graph.timerCallback();
         EXPECT_EQ (rig.graph.warningText(), juce::String (c.text));
     }
@@ -270,7 +272,7 @@ TEST (GraphPaint, NarrowGraphCollapsesOntoTheLeftMargin)
 {
     GraphRig rig;
     rig.graph.setBounds (0, 0, 20, 230);
-    EXPECT_FLOAT_EQ (VexilGraph::xOf (5000.0f, 20), 14.0f);
+    EXPECT_FLOAT_EQ (GraphGeometry (20, 230).xOf (5000.0f), 14.0f);
     const auto image = render (rig.graph);
     // The 6 dB scale line would cross row 48; only the collapsed verticals at x = 14 remain.
     for (int x = 16; x < 20; ++x)
@@ -280,10 +282,10 @@ TEST (GraphPaint, NarrowGraphCollapsesOntoTheLeftMargin)
 TEST (GraphPaint, OnlyTheWarningTextChangesBelowMinus80)
 {
     GraphRig rig;
-    rig.processor.scLevelDb.store (-80.0f);
+    rig.processor.display.scLevelDb.store (-80.0f);
     rig.graph.timerCallback();
     const auto quiet = render (rig.graph);
-    rig.processor.scLevelDb.store (-80.1f);
+    rig.processor.display.scLevelDb.store (-80.1f);
     rig.graph.timerCallback();
     const auto warned = render (rig.graph);
 
@@ -316,7 +318,7 @@ float value (VexilProcessor& p, const char* id)
 
 int edgeX (GraphRig& rig, int edge)
 {
-    return juce::roundToInt (VexilGraph::xOf (value (rig.processor, edge == 0 ? "lo" : "hi"), 884));
+    return juce::roundToInt (GraphGeometry (884, 230).xOf (value (rig.processor, edge == 0 ? "lo" : "hi")));
 }
 } // namespace
 
@@ -366,12 +368,12 @@ TEST (GraphInteraction, TheEdgeJumpsUnderThePointerWithoutOffset)
 {
     GraphRig rig;
     rig.set ("lo", 1000.0f);
-    const float before = VexilGraph::xOf (value (rig.processor, "lo"), 884);
+    const float before = GraphGeometry (884, 230).xOf (value (rig.processor, "lo"));
     const int press = juce::roundToInt (before) + 10;
     rig.graph.mouseDown (mouseEventAt (rig.graph, { press, 50 }));
     EXPECT_NEAR (value (rig.processor, "lo"), 1000.0f, 0.5f); // the press alone changes nothing
     rig.graph.mouseDrag (mouseEventAt (rig.graph, { press + 1, 50 }));
-    EXPECT_NEAR (VexilGraph::xOf (value (rig.processor, "lo"), 884), (float) press + 1.0f, 0.3f);
+    EXPECT_NEAR (GraphGeometry (884, 230).xOf (value (rig.processor, "lo")), (float) press + 1.0f, 0.3f);
     rig.graph.mouseUp (mouseEventAt (rig.graph, { press + 1, 50 }));
 }
 
@@ -479,7 +481,7 @@ TEST (GraphRefresh, RepaintsOnlyWhenWhatItShowsChanges)
     const std::function<void()> changes[] = {
         [&] { rig.set ("hi", 4000.0f); },
         [&] { rig.set ("bypass", 1.0f); },
-        [&] { rig.processor.scLevelDb.store (-100.0f); },
+        [&] { rig.processor.display.scLevelDb.store (-100.0f); },
     };
     for (const auto& change : changes)
     {

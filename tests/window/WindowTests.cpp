@@ -1,4 +1,6 @@
-#include "VexilWindow.h"
+#include "VexilProcessor.h"
+#include "window/VexilWindow.h"
+#include "zk/Palette.h"
 #include "zk/ScaledEditor.h"
 
 #include "../zk/EditorRig.h"
@@ -88,7 +90,7 @@ TEST_F (ScaleFileTest, EditorIsConfiguredForThisPlugin)
     auto& editor = *window (*scaled).editor;
 
     // The meter reads 0 in bypass even while a reduction is still published.
-    processor.grDb.store (6.0f);
+    processor.display.grDb.store (6.0f);
     EXPECT_FLOAT_EQ (editor.gainReduction(), 6.0f);
     auto* bypass = processor.apvts.getParameter ("bypass");
     bypass->setValueNotifyingHost (1.0f);
@@ -103,11 +105,10 @@ TEST_F (ScaleFileTest, EditorIsConfiguredForThisPlugin)
         if (control->slider == nullptr)
             continue;
         const bool accent = control->id == "amt";
-        EXPECT_EQ (control->slider->findColour (juce::Slider::rotarySliderFillColourId) ==
-                       vexil::detail::kOrange,
+        EXPECT_EQ (control->slider->findColour (juce::Slider::rotarySliderFillColourId) == zk::kOrange,
                    accent)
             << control->id;
-        EXPECT_EQ (control->label.findColour (juce::Label::textColourId) == vexil::detail::kOrange, accent)
+        EXPECT_EQ (control->label.findColour (juce::Label::textColourId) == zk::kOrange, accent)
             << control->id;
     }
 

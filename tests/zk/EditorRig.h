@@ -1,7 +1,7 @@
 #pragma once
 
 #include "VexilProcessor.h"
-#include "VexilWindow.h"
+#include "window/VexilWindow.h"
 #include "zk/Editor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -37,12 +37,12 @@ RenderResult renderOffline (VexilProcessor& processor, SampleSource& main, Sampl
     const int skip = options.keepLatency ? 0 : result.latency;
     const auto total = length + skip; // flush the tail so the aligned output is complete
 
-    const auto view = processor.getPublishedSpectrum().view();
+    const auto view = processor.display.spectrum.view();
     std::optional<Spectrogram> inputSpectrum, outputSpectrum;
     std::optional<PublishedSpectrum::Watch> reductionWatch;
     if (options.mapColumns > 0)
     {
-        reductionWatch.emplace (processor.getPublishedSpectrum());
+        reductionWatch.emplace (processor.display.spectrum);
         result.reduction = TimeFrequencyMap (options.mapColumns, view.numBins, 0.0f);
         inputSpectrum.emplace (mainCh, length, options.mapColumns);
         outputSpectrum.emplace (mainCh, length, options.mapColumns);
