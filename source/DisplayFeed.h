@@ -7,7 +7,8 @@
 namespace vexil
 {
 // What the audio thread publishes for the window, hosts' meters and tests to
-// read on any thread. The processor owns it; the window reads nothing else of it.
+// read on any thread. The processor owns it; besides the parameters, it is all
+// the window reads of the processor.
 struct DisplayFeed
 {
     PublishedSpectrum spectrum;               // per-bin reduction and input spectrum
