@@ -78,7 +78,7 @@ void runProcess (benchmark::State& state, bool windowOpen, bool wideVectors = tr
     Instance instance (rate);
     std::optional<vexil::PublishedSpectrum::Watch> window;
     if (windowOpen)
-        window.emplace (instance.processor.getPublishedSpectrum());
+        window.emplace (instance.processor.display.spectrum);
     const auto source = loudNoise (4, kBlock * 64, 1);
 
     juce::AudioBuffer<float> block (4, kBlock);

@@ -3,8 +3,8 @@
 #include "ParameterIds.h"
 #include "Parameters.h"
 #include "SavedState.h"
-#include "VexilWindow.h"
 #include "dsp/RawValue.h"
+#include "window/VexilWindow.h"
 #include "zk/ScaledEditor.h"
 
 namespace

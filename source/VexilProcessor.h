@@ -1,7 +1,7 @@
 #pragma once
 
+#include "DisplayFeed.h"
 #include "ParameterAnnouncer.h"
-#include "dsp/PublishedSpectrum.h"
 #include "dsp/SpectralDucker.h"
 #include "zk/GainReductionInfo.h"
 
@@ -58,15 +58,19 @@ public:
         ducker.setReductionObserver (observer);
     }
 
-    // Analysis geometry and per-bin values for the band graph; see PublishedSpectrum.
-    const vexil::PublishedSpectrum& getPublishedSpectrum() const noexcept { return spectrum; }
-
     juce::AudioProcessorValueTreeState apvts;
 
     // Published by the audio thread, read by the editor and hosts.
     std::atomic<float> grDb { 0.0f };
     std::atomic<float> scLevelDb { -120.0f };
     std::atomic<bool> scConnected { false };
+
+private:
+    vexil::PublishedSpectrum spectrum; // per-bin values, see PublishedSpectrum
+
+public:
+    // All the window reads of the processor besides the parameters.
+    const vexil::DisplayFeed display { spectrum, grDb, scLevelDb, scConnected };
 
 private:
     std::atomic<float>* pBypass = nullptr;
@@ -80,7 +84,6 @@ private:
     std::atomic<float>* pListen = nullptr;
     std::atomic<float>* pOut = nullptr;
 
-    vexil::PublishedSpectrum spectrum;
     vexil::SpectralDucker ducker;
     vexil::ParameterAnnouncer announcer { *this };
 

@@ -262,8 +262,7 @@ void Editor::addThreeState (Control& cell, juce::AudioParameterChoice& parameter
         {
             const int index = choiceIndex (value);
             button->setButtonText ((*choices)[index]);
-            button->setColour (juce::TextButton::buttonOnColourId,
-                               index == 2 && hasOff ? juce::Colour (0xFFFF9F43) : kCyan);
+            button->setColour (juce::TextButton::buttonOnColourId, index == 2 && hasOff ? kOrange : kCyan);
             button->setToggleState ((*choices)[index] != "Off", juce::dontSendNotification);
             button->repaint();
         },

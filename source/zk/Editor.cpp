@@ -81,7 +81,7 @@ void Editor::addMiniToggle (const juce::String& controlId, const juce::String& p
         return;
 
     auto button = std::make_unique<juce::TextButton> (text);
-    button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xFFFF9F43));
+    button->setColour (juce::TextButton::buttonOnColourId, kOrange);
     button->setColour (juce::TextButton::textColourOnId, kBg);
     button->setColour (juce::TextButton::textColourOffId, kCream.withAlpha ((juce::uint8) 0x99));
 

@@ -8,8 +8,6 @@ namespace zk
 {
 namespace
 {
-const juce::Colour orange { 0xFFFF9F43 };
-
 juce::Font boldFont (float height)
 {
     return juce::FontOptions (height, juce::Font::bold);
@@ -34,7 +32,7 @@ void paintBipolarBar (juce::Graphics& g, juce::Rectangle<float> r, float fractio
     const float f = juce::jlimit (-1.0f, 1.0f, fraction);
     const float half = r.getHeight() / 2.0f;
     const float len = std::abs (f) * half;
-    g.setColour (f < 0.0f ? orange : kCyan);
+    g.setColour (f < 0.0f ? kOrange : kCyan);
     g.fillRect (r.getX(), f >= 0.0f ? r.getY() + half - len : r.getY() + half, r.getWidth(), len);
     g.setColour (kCream);
     g.fillRect (r.getX() - 5.0f, r.getY() + half - 1.0f, r.getWidth() + 10.0f, 2.0f);
@@ -238,7 +236,7 @@ void Editor::paintGainReductionMeter (juce::Graphics& g)
             if (grAlertSource)
                 if (const float v = grAlertSource(); v > 0.05f)
                 {
-                    g.setColour (orange);
+                    g.setColour (kOrange);
                     g.fillRect (r.getX() - 3.0f,
                                 meterY (r.getY(), r.getHeight(), v / grRange, !grInverted) - 1.0f,
                                 r.getWidth() + 6.0f, 2.0f);
@@ -293,7 +291,7 @@ void Editor::paintMeter (juce::Graphics& g, const Meter& meter)
             }
         }
 
-        g.setColour (meter.alert && meter.alert() ? orange : kCyan);
+        g.setColour (meter.alert && meter.alert() ? kOrange : kCyan);
         const float fv = (v - lo) / (hi - lo);
         const float empty = fv < 0.0f ? 1.0f : 1.0f - juce::jmin (fv, 1.0f);
         const float len = juce::jmax (h - empty * h, 0.0f);
@@ -309,7 +307,7 @@ void Editor::paintMeter (juce::Graphics& g, const Meter& meter)
         const float thickness = draggable ? 4.0f : 2.0f;
         const float overhang = draggable ? 9.0f : 5.0f;
         const float yp = meterY (y, h, (meter.marker() - lo) / (hi - lo), false);
-        g.setColour (meter.tickStep > 0.0f ? orange : kCream);
+        g.setColour (meter.tickStep > 0.0f ? kOrange : kCream);
         g.fillRoundedRectangle (x - overhang, yp - thickness / 2.0f, w + 2.0f * overhang, thickness, 1.5f);
     }
 
@@ -346,7 +344,7 @@ void Editor::paintOverChildren (juce::Graphics& g)
                          }
                          if (p > z + 0.004f)
                          {
-                             g.setColour (orange);
+                             g.setColour (kOrange);
                              knob.stroke (g, knob.innerRadius, z, p, 5.0f);
                          }
                      });
@@ -365,7 +363,7 @@ void Editor::paintOverChildren (juce::Graphics& g)
                 knob.stroke (g, knob.outerRadius, 0.0f, juce::jmin (knob.position, record.level), 3.0f);
                 if (record.level > knob.position + 0.004f)
                 {
-                    g.setColour (orange);
+                    g.setColour (kOrange);
                     knob.stroke (g, knob.outerRadius, knob.position, record.level, 3.0f);
                 }
             });
@@ -380,7 +378,7 @@ void Editor::paintOverChildren (juce::Graphics& g)
                          knob.stroke (g, knob.outerRadius, 0.0f, 1.0f, 2.5f);
                          if (record.level > 0.004f)
                          {
-                             g.setColour (orange);
+                             g.setColour (kOrange);
                              knob.stroke (g, knob.outerRadius, 1.0f - record.level, 1.0f, 2.5f);
                          }
                      });

@@ -191,8 +191,7 @@ void Look::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int hei
     if (capRadius > 0.0f)
     {
         juce::ColourGradient cap (juce::Colour (0xFF353D52), cx - 0.4f * capRadius, cy - 0.55f * capRadius,
-                                  juce::Colour (0xFF10131C), cx + 0.5f * capRadius, cy + 1.05f * capRadius,
-                                  true);
+                                  kBg, cx + 0.5f * capRadius, cy + 1.05f * capRadius, true);
         cap.addColour (0.55, juce::Colour (0xFF1C2130));
         g.setGradientFill (cap);
         g.fillEllipse (cx - capRadius, cy - capRadius, 2.0f * capRadius, 2.0f * capRadius);

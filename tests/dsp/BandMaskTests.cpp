@@ -8,7 +8,6 @@ namespace
 {
 using namespace vexil;
 
-
 TEST (BandMask, WeightsFollowTheEdgesWithTheirRamps)
 {
     struct Case
@@ -35,7 +34,6 @@ TEST (BandMask, WeightsFollowTheEdgesWithTheirRamps)
             << c.lo << ".." << c.hi << " at " << c.f;
     }
 }
-
 
 TEST (BandMask, RebuildsOnlyWhenAnEdgeMoves)
 {

@@ -40,7 +40,6 @@ struct SteadyComputer
     GainComputer computer;
 };
 
-
 TEST (GainComputer, DepthGrowsOverTwelveDecibelsAboveTheThreshold)
 {
     struct Case
@@ -62,7 +61,6 @@ TEST (GainComputer, DepthGrowsOverTwelveDecibelsAboveTheThreshold)
     }
 }
 
-
 TEST (GainComputer, OnlyInBandBinsSetThePeakAndGetReduction)
 {
     // The loudest bin lies outside the band; the band's own peak, on its ramp
@@ -76,7 +74,6 @@ TEST (GainComputer, OnlyInBandBinsSetThePeakAndGetReduction)
     EXPECT_EQ (gr[SteadyComputer::peakBin], 0.0f);
     EXPECT_NEAR (gr[SteadyComputer::peakBin + 1], steady.settings.amount * 0.6f, 1e-4f);
 }
-
 
 TEST (GainComputer, AttackAndReleaseFollowTheirTimeConstants)
 {
@@ -100,7 +97,6 @@ TEST (GainComputer, AttackAndReleaseFollowTheirTimeConstants)
     const double released = amount * std::exp (-frames * frameMs / 300.0);
     EXPECT_NEAR (steady.computer.reduction()[SteadyComputer::peakBin], released, 1e-3);
 }
-
 
 TEST (GainComputer, AutomaticReleaseLeansOnTheHoldEnvelopeAfterLongDucking)
 {
@@ -132,7 +128,6 @@ TEST (GainComputer, AutomaticReleaseLeansOnTheHoldEnvelopeAfterLongDucking)
     }
     EXPECT_GT (afterAuto, 20.0f * afterManual);
 }
-
 
 TEST (GainComputer, BypassReleasesInsteadOfDropping)
 {

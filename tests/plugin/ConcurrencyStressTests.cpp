@@ -111,7 +111,7 @@ void refreshAll (juce::Component& component)
 float readEverythingPublished (const VexilProcessor& processor)
 {
     float sum = processor.grDb.load() + processor.scLevelDb.load();
-    const auto view = processor.getPublishedSpectrum().view();
+    const auto view = processor.display.spectrum.view();
     for (int k = 0; view.exists() && k < view.numBins; ++k)
         sum += view.grBins[k].load (std::memory_order_relaxed) +
                view.mainBins[k].load (std::memory_order_relaxed);

@@ -143,7 +143,7 @@ TEST (ProcessorShell, NothingIsPublishedBeforeTheFirstPreparation)
     EXPECT_EQ (processor.grDb.load(), 0.0f);
     EXPECT_EQ (processor.scLevelDb.load(), -120.0f);
     EXPECT_FALSE (processor.scConnected.load());
-    EXPECT_FALSE (processor.getPublishedSpectrum().view().exists());
+    EXPECT_FALSE (processor.display.spectrum.view().exists());
 }
 
 TEST (ProcessorShell, PreparationSizesTheAnalysisAndReportsItsLatency)
@@ -160,7 +160,7 @@ TEST (ProcessorShell, PreparationSizesTheAnalysisAndReportsItsLatency)
     for (const auto& c : cases)
     {
         processor.prepareToPlay (c.rate, 512);
-        const auto view = processor.getPublishedSpectrum().view();
+        const auto view = processor.display.spectrum.view();
         SCOPED_TRACE (c.rate);
         EXPECT_EQ (processor.getLatencySamples(), c.fftSize);
         ASSERT_TRUE (view.exists());

@@ -97,7 +97,7 @@ TEST (SignalPath, ReducesInBandFrequenciesWhereTheSidechainIsLoud)
     rig.set (ids::amt, 9.0f);
 
     const auto tone = sine (1000.0, rate, length, 0.1f) + sine (8000.0, rate, length, 0.1f);
-    const vexil::PublishedSpectrum::Watch watch (rig.processor.getPublishedSpectrum());
+    const vexil::PublishedSpectrum::Watch watch (rig.processor.display.spectrum);
     const auto output = rig.run ({ tone, tone }, { sine (1000.0, rate, length, 0.5f) });
 
     const int from = length / 2, span = 9600; // whole periods of both tones
@@ -107,7 +107,7 @@ TEST (SignalPath, ReducesInBandFrequenciesWhereTheSidechainIsLoud)
     EXPECT_NEAR (toneLevelDb (output[0], 8000.0, rate, from, span) - before8k, 0.0, 0.05);
     EXPECT_NEAR (rig.processor.grDb.load(), 9.0f, 0.05f);
 
-    const auto view = rig.processor.getPublishedSpectrum().view();
+    const auto view = rig.processor.display.spectrum.view();
     const int bin1k = (int) std::lround (1000.0 * 1024 / rate),
               bin8k = (int) std::lround (8000.0 * 1024 / rate);
     EXPECT_GT (view.grBins[bin1k].load(), 8.0f); // 1 kHz falls between two bins; both are ducked
@@ -131,10 +131,10 @@ TEST (SignalPath, PublishesTheSpectrumOnlyWhileWatchedAndNeverChangesTheSound)
         rig->set (ids::thr, -40.0f);
         rig->set (ids::amt, 9.0f);
     }
-    const auto view = unwatched.processor.getPublishedSpectrum().view();
+    const auto view = unwatched.processor.display.spectrum.view();
 
     std::optional<vexil::PublishedSpectrum::Watch> watch;
-    watch.emplace (watched.processor.getPublishedSpectrum());
+    watch.emplace (watched.processor.display.spectrum);
     EXPECT_EQ (watched.run ({ tone, tone }, { voice, voice }),
                unwatched.run ({ tone, tone }, { voice, voice }));
     EXPECT_EQ (watched.processor.grDb.load(), unwatched.processor.grDb.load());
@@ -142,7 +142,7 @@ TEST (SignalPath, PublishesTheSpectrumOnlyWhileWatchedAndNeverChangesTheSound)
     EXPECT_EQ (view.mainBins[bin1k].load(), -120.0f);
 
     // A watch that starts late sees the spectrum at once, not after a slow rise.
-    const vexil::PublishedSpectrum::Watch late (unwatched.processor.getPublishedSpectrum());
+    const vexil::PublishedSpectrum::Watch late (unwatched.processor.display.spectrum);
     const auto shortTone = sine (1000.0, rate, 128, 0.1f), shortVoice = sine (1000.0, rate, 128, 0.5f);
     unwatched.run ({ shortTone, shortTone }, { shortVoice, shortVoice });
     EXPECT_GT (view.grBins[bin1k].load(), 8.0f);
@@ -150,9 +150,9 @@ TEST (SignalPath, PublishesTheSpectrumOnlyWhileWatchedAndNeverChangesTheSound)
 
     // Once nobody watches, the last values stay.
     watch.reset();
-    const auto shown = watched.processor.getPublishedSpectrum().view().mainBins[bin1k].load();
+    const auto shown = watched.processor.display.spectrum.view().mainBins[bin1k].load();
     watched.run ({ std::vector<float> (4096), std::vector<float> (4096) }, {});
-    EXPECT_EQ (watched.processor.getPublishedSpectrum().view().mainBins[bin1k].load(), shown);
+    EXPECT_EQ (watched.processor.display.spectrum.view().mainBins[bin1k].load(), shown);
 }
 
 // Processors with AVX2 run a second copy of the per-bin loops, built for wider
@@ -176,7 +176,7 @@ TEST (SignalPath, WideVectorsGiveExactlyTheBaselineBits)
         ProcessorRig rig (2, 2, rate);
         rig.set (ids::thr, -60.0f);
         rig.set (ids::amt, 12.0f);
-        const vexil::PublishedSpectrum::Watch watch (rig.processor.getPublishedSpectrum());
+        const vexil::PublishedSpectrum::Watch watch (rig.processor.display.spectrum);
         int blocks = 0;
         Result r;
         r.output = rig.run (noiseSignal (2, length, 0.3f, 21), noiseSignal (2, length, 0.5f, 22),
@@ -186,7 +186,7 @@ TEST (SignalPath, WideVectorsGiveExactlyTheBaselineBits)
                                     rig.set (ids::out, -6.0f);
                                 return 509;
                             });
-        const auto view = rig.processor.getPublishedSpectrum().view();
+        const auto view = rig.processor.display.spectrum.view();
         for (int k = 0; k < view.numBins; ++k)
             r.published.insert (r.published.end(), { view.grBins[k].load(), view.mainBins[k].load() });
         r.grDb = rig.processor.grDb.load();
@@ -324,7 +324,7 @@ TEST (SignalPath, NonFiniteSamplesLeaveNoTraceAfterTwoFrames)
         auto rig = std::make_unique<ProcessorRig>();
         rig->set (ids::thr, -60.0f);
         rig->set (ids::amt, 12.0f);
-        const vexil::PublishedSpectrum::Watch watch (rig->processor.getPublishedSpectrum());
+        const vexil::PublishedSpectrum::Watch watch (rig->processor.display.spectrum);
         auto out = rig->run (main, side);
         return std::pair { std::move (rig), std::move (out) };
     };
@@ -352,8 +352,8 @@ TEST (SignalPath, NonFiniteSamplesLeaveNoTraceAfterTwoFrames)
             auto& p = rig->processor;
             EXPECT_EQ (p.grDb.load(), cleanRig->processor.grDb.load());
             EXPECT_EQ (p.scLevelDb.load(), cleanRig->processor.scLevelDb.load());
-            const auto view = p.getPublishedSpectrum().view(),
-                       cleanView = cleanRig->processor.getPublishedSpectrum().view();
+            const auto view = p.display.spectrum.view(),
+                       cleanView = cleanRig->processor.display.spectrum.view();
             for (int k = 0; k < view.numBins; ++k)
             {
                 EXPECT_EQ (view.grBins[k].load(), cleanView.grBins[k].load()) << k;

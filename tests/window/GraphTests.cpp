@@ -1,4 +1,5 @@
-#include "VexilGraph.h"
+#include "VexilProcessor.h"
+#include "window/VexilGraph.h"
 #include "zk/ReadoutText.h"
 
 #include "../zk/EditorRig.h"
@@ -10,6 +11,7 @@
 #include <locale>
 #include <vector>
 
+using vexil::detail::GraphGeometry;
 using vexil::detail::VexilGraph;
 
 namespace
@@ -35,7 +37,7 @@ struct Bins
 
 float tilt (int i)
 {
-    return 4.5f * std::log2 (VexilGraph::pointFrequency (i) / 1000.0f);
+    return 4.5f * std::log2 (GraphGeometry::pointFrequency (i) / 1000.0f);
 }
 
 struct GraphRig
@@ -270,7 +272,7 @@ TEST (GraphPaint, NarrowGraphCollapsesOntoTheLeftMargin)
 {
     GraphRig rig;
     rig.graph.setBounds (0, 0, 20, 230);
-    EXPECT_FLOAT_EQ (VexilGraph::xOf (5000.0f, 20), 14.0f);
+    EXPECT_FLOAT_EQ (GraphGeometry (20, 230).xOf (5000.0f), 14.0f);
     const auto image = render (rig.graph);
     // The 6 dB scale line would cross row 48; only the collapsed verticals at x = 14 remain.
     for (int x = 16; x < 20; ++x)
@@ -316,7 +318,7 @@ float value (VexilProcessor& p, const char* id)
 
 int edgeX (GraphRig& rig, int edge)
 {
-    return juce::roundToInt (VexilGraph::xOf (value (rig.processor, edge == 0 ? "lo" : "hi"), 884));
+    return juce::roundToInt (GraphGeometry (884, 230).xOf (value (rig.processor, edge == 0 ? "lo" : "hi")));
 }
 } // namespace
 
@@ -366,12 +368,12 @@ TEST (GraphInteraction, TheEdgeJumpsUnderThePointerWithoutOffset)
 {
     GraphRig rig;
     rig.set ("lo", 1000.0f);
-    const float before = VexilGraph::xOf (value (rig.processor, "lo"), 884);
+    const float before = GraphGeometry (884, 230).xOf (value (rig.processor, "lo"));
     const int press = juce::roundToInt (before) + 10;
     rig.graph.mouseDown (mouseEventAt (rig.graph, { press, 50 }));
     EXPECT_NEAR (value (rig.processor, "lo"), 1000.0f, 0.5f); // the press alone changes nothing
     rig.graph.mouseDrag (mouseEventAt (rig.graph, { press + 1, 50 }));
-    EXPECT_NEAR (VexilGraph::xOf (value (rig.processor, "lo"), 884), (float) press + 1.0f, 0.3f);
+    EXPECT_NEAR (GraphGeometry (884, 230).xOf (value (rig.processor, "lo")), (float) press + 1.0f, 0.3f);
     rig.graph.mouseUp (mouseEventAt (rig.graph, { press + 1, 50 }));
 }
 

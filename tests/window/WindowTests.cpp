@@ -1,4 +1,6 @@
-#include "VexilWindow.h"
+#include "VexilProcessor.h"
+#include "window/VexilWindow.h"
+#include "zk/Palette.h"
 #include "zk/ScaledEditor.h"
 
 #include "../zk/EditorRig.h"
@@ -103,11 +105,10 @@ TEST_F (ScaleFileTest, EditorIsConfiguredForThisPlugin)
         if (control->slider == nullptr)
             continue;
         const bool accent = control->id == "amt";
-        EXPECT_EQ (control->slider->findColour (juce::Slider::rotarySliderFillColourId) ==
-                       vexil::detail::kOrange,
+        EXPECT_EQ (control->slider->findColour (juce::Slider::rotarySliderFillColourId) == zk::kOrange,
                    accent)
             << control->id;
-        EXPECT_EQ (control->label.findColour (juce::Label::textColourId) == vexil::detail::kOrange, accent)
+        EXPECT_EQ (control->label.findColour (juce::Label::textColourId) == zk::kOrange, accent)
             << control->id;
     }
 

@@ -2,7 +2,7 @@
 //   editor_snapshot out.png [reductionDb]
 #include "SnapshotFile.h"
 #include "VexilProcessor.h"
-#include "VexilWindow.h"
+#include "window/VexilWindow.h"
 #include "zk/Editor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,14 +1,13 @@
 // Draws resources/logo.png: a row of spectrum bars, the ones in the middle
 // carved down into a V, the plug-in's initial and its job in one picture.
+#include "zk/Palette.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <iostream>
 
 namespace
 {
-const juce::Colour bg { 0xff10131c }, panel { 0xff181d2a }, cyan { 0xff19f0d8 }, cream { 0xfff7ecd2 },
-    orange { 0xffff9f43 };
-
 juce::Image drawLogo()
 {
     constexpr int size = 360;
@@ -16,10 +15,10 @@ juce::Image drawLogo()
     juce::Graphics g (image);
 
     const auto disc = juce::Rectangle<float> (8.0f, 8.0f, size - 16.0f, size - 16.0f);
-    g.setGradientFill (juce::ColourGradient (panel.brighter (0.25f), disc.getCentreX(), disc.getY(), bg,
-                                             disc.getCentreX(), disc.getBottom(), false));
+    g.setGradientFill (juce::ColourGradient (zk::kPanel.brighter (0.25f), disc.getCentreX(), disc.getY(),
+                                             zk::kBg, disc.getCentreX(), disc.getBottom(), false));
     g.fillEllipse (disc);
-    g.setColour (cyan.withAlpha (0.55f));
+    g.setColour (zk::kCyan.withAlpha (0.55f));
     g.drawEllipse (disc.reduced (3.0f), 6.0f);
 
     // Bars: a gentle spectrum, with a V cut out of the middle.
@@ -35,18 +34,18 @@ juce::Image drawLogo()
         const auto bar =
             juce::Rectangle<float> (left + i * pitch + 3.0f, base - height, pitch - 6.0f, height);
 
-        g.setColour (cyan.interpolatedWith (cream, 0.15f * (1.0f - carve)));
+        g.setColour (zk::kCyan.interpolatedWith (zk::kCream, 0.15f * (1.0f - carve)));
         g.fillRoundedRectangle (bar, 3.0f);
 
         if (carve > 0.0f)
         {
             const float removed = full - height;
-            g.setColour (orange.withAlpha (0.35f + 0.45f * carve));
+            g.setColour (zk::kOrange.withAlpha (0.35f + 0.45f * carve));
             g.fillRoundedRectangle (bar.withY (base - full).withHeight (removed - 5.0f), 3.0f);
         }
     }
 
-    g.setColour (cream.withAlpha (0.85f));
+    g.setColour (zk::kCream.withAlpha (0.85f));
     g.fillRoundedRectangle (left, base + 10.0f, right - left, 6.0f, 3.0f);
     return image;
 }

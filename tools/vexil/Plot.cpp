@@ -1,50 +1,48 @@
 #include "Plot.h"
 
 #include "CliError.h"
+#include "window/LogFrequencyAxis.h"
+#include "zk/Palette.h"
 
 namespace vexil::cli
 {
 namespace
 {
-const juce::Colour background { 0xff10131c }, panel { 0xff181d2a }, cream { 0xfff7ecd2 }, cyan { 0xff19f0d8 },
-    blue { 0xff3d8bff }, orange { 0xffff9f43 };
-
-constexpr float minHz = 30.0f, maxHz = 20000.0f;
 constexpr float spectrumFloorDb = -100.0f, spectrumTopDb = 0.0f;
 
 juce::Colour spectrumColour (float t) // 0 .. 1
 {
     t = juce::jlimit (0.0f, 1.0f, t);
     if (t < 0.35f)
-        return panel.interpolatedWith (blue.darker (0.3f), t / 0.35f);
+        return zk::kPanel.interpolatedWith (zk::kBlue.darker (0.3f), t / 0.35f);
     if (t < 0.75f)
-        return blue.darker (0.3f).interpolatedWith (cyan, (t - 0.35f) / 0.4f);
-    return cyan.interpolatedWith (cream, (t - 0.75f) / 0.25f);
+        return zk::kBlue.darker (0.3f).interpolatedWith (zk::kCyan, (t - 0.35f) / 0.4f);
+    return zk::kCyan.interpolatedWith (zk::kCream, (t - 0.75f) / 0.25f);
 }
 
 juce::Colour reductionColour (float t)
 {
     t = juce::jlimit (0.0f, 1.0f, t);
     if (t < 0.5f)
-        return panel.interpolatedWith (orange.darker (0.5f), t / 0.5f);
-    return orange.darker (0.5f).interpolatedWith (orange.brighter (0.6f), (t - 0.5f) / 0.5f);
+        return zk::kPanel.interpolatedWith (zk::kOrange.darker (0.5f), t / 0.5f);
+    return zk::kOrange.darker (0.5f).interpolatedWith (zk::kOrange.brighter (0.6f), (t - 0.5f) / 0.5f);
 }
 
 struct Axes
 {
     juce::Rectangle<int> area;
     double seconds;
-    float topHz;
+    LogFrequencyAxis frequency;
 
     float yForHz (float hz) const
     {
-        const float t = std::log (hz / minHz) / std::log (topHz / minHz);
+        const float t = frequency.fractionOf (hz);
         return (float) area.getBottom() - t * (float) area.getHeight();
     }
     float hzForY (float y) const
     {
         const float t = ((float) area.getBottom() - y) / (float) area.getHeight();
-        return minHz * std::pow (topHz / minHz, t);
+        return frequency.hzAt (t);
     }
 };
 
@@ -101,18 +99,18 @@ void drawFrame (juce::Graphics& g, const Axes& axes, const juce::String& title, 
                 bool timeLabels)
 {
     const auto a = axes.area.toFloat();
-    g.setColour (cream.withAlpha (0.5f));
+    g.setColour (zk::kCream.withAlpha (0.5f));
     g.drawRect (a, 1.0f);
 
     g.setFont (juce::FontOptions (13.0f));
     for (float hz : { 50.0f, 100.0f, 200.0f, 500.0f, 1000.0f, 2000.0f, 5000.0f, 10000.0f, 20000.0f })
     {
-        if (hz > axes.topHz)
+        if (hz > axes.frequency.highHz)
             continue;
         const float y = axes.yForHz (hz);
-        g.setColour (cream.withAlpha (0.12f));
+        g.setColour (zk::kCream.withAlpha (0.12f));
         g.drawHorizontalLine ((int) y, a.getX(), a.getRight());
-        g.setColour (cream.withAlpha (0.8f));
+        g.setColour (zk::kCream.withAlpha (0.8f));
         g.drawText (hzLabel (hz), juce::Rectangle<float> (a.getX() - 46.0f, y - 8.0f, 40.0f, 16.0f),
                     juce::Justification::centredRight);
     }
@@ -121,11 +119,11 @@ void drawFrame (juce::Graphics& g, const Axes& axes, const juce::String& title, 
     for (double t = 0; t <= axes.seconds + 1e-9; t += step)
     {
         const float x = a.getX() + (float) (t / axes.seconds) * a.getWidth();
-        g.setColour (cream.withAlpha (0.12f));
+        g.setColour (zk::kCream.withAlpha (0.12f));
         g.drawVerticalLine ((int) x, a.getY(), a.getBottom());
         if (timeLabels)
         {
-            g.setColour (cream.withAlpha (0.8f));
+            g.setColour (zk::kCream.withAlpha (0.8f));
             g.drawText (timeLabel (t), juce::Rectangle<float> (x - 30.0f, a.getBottom() + 4.0f, 60.0f, 16.0f),
                         juce::Justification::centred);
         }
@@ -133,16 +131,16 @@ void drawFrame (juce::Graphics& g, const Axes& axes, const juce::String& title, 
 
     // band edges, dashed
     const float dashes[] = { 6.0f, 4.0f };
-    g.setColour (cream.withAlpha (0.85f));
+    g.setColour (zk::kCream.withAlpha (0.85f));
     for (float edge : { data.bandLo, data.bandHi })
     {
-        if (edge <= minHz * 1.02f || edge >= axes.topHz * 0.98f)
+        if (edge <= LogFrequencyAxis::lowHz * 1.02f || edge >= axes.frequency.highHz * 0.98f)
             continue;
         const float y = axes.yForHz (edge);
         g.drawDashedLine (juce::Line<float> (a.getX(), y, a.getRight(), y), dashes, 2, 1.2f);
     }
 
-    g.setColour (cream);
+    g.setColour (zk::kCream);
     g.setFont (juce::FontOptions (15.0f, juce::Font::bold));
     g.drawText (title, juce::Rectangle<float> (a.getX(), a.getY() - 22.0f, a.getWidth(), 20.0f),
                 juce::Justification::centredLeft);
@@ -151,7 +149,7 @@ void drawFrame (juce::Graphics& g, const Axes& axes, const juce::String& title, 
     g.addTransform (juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi, a.getX() - 62.0f,
                                                      a.getCentreY()));
     g.setFont (juce::FontOptions (13.0f));
-    g.setColour (cream.withAlpha (0.8f));
+    g.setColour (zk::kCream.withAlpha (0.8f));
     g.drawText ("frequency (Hz)",
                 juce::Rectangle<float> (a.getX() - 62.0f - 60.0f, a.getCentreY() - 8.0f, 120.0f, 16.0f),
                 juce::Justification::centred);
@@ -168,9 +166,9 @@ void drawScale (juce::Graphics& g, juce::Rectangle<int> area,
         g.setColour (colourFor (t));
         g.drawHorizontalLine (y, (float) area.getX(), (float) area.getRight());
     }
-    g.setColour (cream.withAlpha (0.5f));
+    g.setColour (zk::kCream.withAlpha (0.5f));
     g.drawRect (area);
-    g.setColour (cream.withAlpha (0.85f));
+    g.setColour (zk::kCream.withAlpha (0.85f));
     g.setFont (juce::FontOptions (12.0f));
     for (int i = 0; i <= 4; ++i)
     {
@@ -188,15 +186,15 @@ juce::Image drawPlot (const PlotData& data)
     constexpr int width = 1400, height = 1000, left = 90, right = 150, top = 60, gap = 46, bottom = 50;
     juce::Image image (juce::Image::RGB, width, height, true);
     juce::Graphics g (image);
-    g.fillAll (background);
+    g.fillAll (zk::kBg);
 
-    g.setColour (cream);
+    g.setColour (zk::kCream);
     g.setFont (juce::FontOptions (20.0f, juce::Font::bold));
     g.drawText (data.title, juce::Rectangle<int> (left, 12, width - left - right, 26),
                 juce::Justification::centredLeft);
 
     const int panelHeight = (height - top - bottom - 2 * gap) / 3;
-    const float topHz = std::min (maxHz, (float) data.sampleRate * 0.5f);
+    const float topHz = std::min (band::kHighestHz, (float) data.sampleRate * 0.5f);
     const auto spectrum = [] (float db)
     { return spectrumColour ((db - spectrumFloorDb) / (spectrumTopDb - spectrumFloorDb)); };
     const auto reduction = [max = std::max (0.1f, data.maxReductionDb)] (float db)
@@ -218,7 +216,7 @@ juce::Image drawPlot (const PlotData& data)
     {
         const Axes axes { { left, top + r * (panelHeight + gap), width - left - right, panelHeight },
                           data.seconds,
-                          topHz };
+                          LogFrequencyAxis (topHz) };
         if (!rows[r].map->empty())
             drawMap (image, axes, *rows[r].map, data.sampleRate, rows[r].colour);
         drawFrame (g, axes, rows[r].title, data, r == 2);
@@ -230,7 +228,7 @@ juce::Image drawPlot (const PlotData& data)
                "dB");
     drawScale (g, scaleArea (2), reductionColour, 0.0f, data.maxReductionDb, "dB");
 
-    g.setColour (cream.withAlpha (0.8f));
+    g.setColour (zk::kCream.withAlpha (0.8f));
     g.setFont (juce::FontOptions (13.0f));
     g.drawText ("time", juce::Rectangle<int> (left, height - 24, width - left - right, 18),
                 juce::Justification::centred);

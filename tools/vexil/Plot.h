@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TimeFrequencyMap.h"
+#include "dsp/BandLimits.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -14,8 +15,8 @@ struct PlotData
     TimeFrequencyMap reduction;     // dB taken out per analysis bin
     double sampleRate = 48000.0;
     double seconds = 0.0;
-    float bandLo = 30.0f, bandHi = 20000.0f; // the band, with its effective upper edge
-    float maxReductionDb = 6.0f;             // top of the reduction colour scale
+    float bandLo = band::kLowestHz, bandHi = band::kHighestHz; // the band, with its effective upper edge
+    float maxReductionDb = 6.0f;                               // top of the reduction colour scale
     juce::String title;
 };
 
