@@ -1,5 +1,6 @@
 #include "VexilGraph.h"
 
+#include "ParameterAccess.h"
 #include "ParameterIds.h"
 #include "VexilProcessor.h"
 #include "dsp/BandLimits.h"
@@ -142,7 +143,7 @@ void VexilGraph::mouseDrag (const juce::MouseEvent& e)
     else
         v = f < band::kMinRatio * edgeHz (0) ? band::kMinRatio * edgeHz (0) : std::min (f, band::kHighestHz);
 
-    p->setValueNotifyingHost (p->convertTo0to1 (v));
+    setPlainValue (*p, v);
     repaint();
 }
 

@@ -1,8 +1,10 @@
+#include "ParameterAccess.h"
+#include "ParameterIds.h"
 #include "VexilProcessor.h"
 #include "window/VexilGraph.h"
 #include "zk/ReadoutText.h"
 
-#include "../zk/EditorRig.h"
+#include "ComponentProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include <locale>
 #include <vector>
 
+namespace ids = vexil::ids;
 using vexil::detail::GraphGeometry;
 using vexil::detail::VexilGraph;
 
@@ -44,11 +47,7 @@ struct GraphRig
 {
     GraphRig() { graph.setBounds (0, 0, 884, 230); }
 
-    void set (const char* id, float value)
-    {
-        auto* p = processor.apvts.getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
-    }
+    void set (const char* id, float value) { vexil::setPlainValue (processor.apvts, id, value); }
 
     VexilProcessor processor;
     VexilGraph graph { processor };
@@ -226,8 +225,7 @@ TEST (GraphRefresh, NumberTextsKeepAFullStopUnderACommaLocale)
     ASSERT_STREQ (std::localeconv()->decimal_point, ",") << locale.found;
 
     VexilProcessor processor;
-    processor.apvts.getParameter ("thr")->setValueNotifyingHost (
-        processor.apvts.getParameter ("thr")->convertTo0to1 (-42.5f));
+    vexil::setPlainValue (processor.apvts, ids::thr, -42.5f);
     struct Case
     {
         juce::String text, expected;
@@ -236,8 +234,8 @@ TEST (GraphRefresh, NumberTextsKeepAFullStopUnderACommaLocale)
                            Case { VexilGraph::edgeText (12500.0f), "12.5 kHz" },
                            Case { zk::latencyText (128, 44100.0), "LATENCY 2.9 ms" },
                            Case { zk::decibelText (-3.25f), "-3.2 dB" },
-                           Case { processor.apvts.getParameter ("thr")->getCurrentValueAsText(), "-42.5" },
-                           Case { processor.apvts.getParameter ("lo")->getCurrentValueAsText(), "30" } })
+                           Case { processor.apvts.getParameter (ids::thr)->getCurrentValueAsText(), "-42.5" },
+                           Case { processor.apvts.getParameter (ids::lo)->getCurrentValueAsText(), "30" } })
         EXPECT_EQ (c.text, c.expected);
 }
 
@@ -247,7 +245,7 @@ TEST (GraphPaint, BypassHidesTheReductionButNotTheSpectrum)
     for (const bool bypassed : { false, true })
     {
         SCOPED_TRACE (bypassed);
-        rig.set ("bypass", bypassed ? 1.0f : 0.0f);
+        rig.set (ids::bypass, bypassed ? 1.0f : 0.0f);
         rig.graph.timerCallback();
         rig.graph.reduction.fill (12.0f);
         rig.graph.inputSpectrum.fill (-30.0f);
@@ -318,7 +316,8 @@ float value (VexilProcessor& p, const char* id)
 
 int edgeX (GraphRig& rig, int edge)
 {
-    return juce::roundToInt (GraphGeometry (884, 230).xOf (value (rig.processor, edge == 0 ? "lo" : "hi")));
+    return juce::roundToInt (
+        GraphGeometry (884, 230).xOf (value (rig.processor, edge == 0 ? ids::lo : ids::hi)));
 }
 } // namespace
 
@@ -336,14 +335,14 @@ TEST (GraphInteraction, DragLimits)
     {
         SCOPED_TRACE (c.name);
         GraphRig rig;
-        rig.set ("lo", c.lo);
-        rig.set ("hi", c.hi);
+        rig.set (ids::lo, c.lo);
+        rig.set (ids::hi, c.hi);
         const int from = edgeX (rig, c.edge);
         rig.graph.mouseDown (mouseEventAt (rig.graph, { from, 100 }));
         rig.graph.mouseDrag (mouseEventAt (rig.graph, { c.toX, 100 }));
         rig.graph.mouseUp (mouseEventAt (rig.graph, { c.toX, 100 }));
-        EXPECT_NEAR (value (rig.processor, c.edge == 0 ? "lo" : "hi"), c.expect, 0.5f);
-        EXPECT_NEAR (value (rig.processor, c.edge == 0 ? "hi" : "lo"), c.edge == 0 ? c.hi : c.lo, 0.5f);
+        EXPECT_NEAR (value (rig.processor, c.edge == 0 ? ids::lo : ids::hi), c.expect, 0.5f);
+        EXPECT_NEAR (value (rig.processor, c.edge == 0 ? ids::hi : ids::lo), c.edge == 0 ? c.hi : c.lo, 0.5f);
         EXPECT_EQ (rig.graph.dragEdge, -1);
     }
 }
@@ -351,13 +350,13 @@ TEST (GraphInteraction, DragLimits)
 TEST (GraphInteraction, NearestEdgeWithinReachAndTiesGoToLo)
 {
     GraphRig rig;
-    rig.set ("lo", 1000.0f);
-    rig.set ("hi", 1000.0f); // both edges on one spot: every press is a tie
+    rig.set (ids::lo, 1000.0f);
+    rig.set (ids::hi, 1000.0f); // both edges on one spot: every press is a tie
     const int x = edgeX (rig, 0);
     EXPECT_EQ (rig.graph.edgeAt (x + 5), 0);
     EXPECT_EQ (rig.graph.edgeAt (x - 5), 0);
 
-    rig.set ("hi", 4000.0f);
+    rig.set (ids::hi, 4000.0f);
     const int xHi = edgeX (rig, 1);
     EXPECT_EQ (rig.graph.edgeAt (xHi - 15), 1);
     EXPECT_EQ (rig.graph.edgeAt (xHi + 18), -1);
@@ -367,13 +366,13 @@ TEST (GraphInteraction, NearestEdgeWithinReachAndTiesGoToLo)
 TEST (GraphInteraction, TheEdgeJumpsUnderThePointerWithoutOffset)
 {
     GraphRig rig;
-    rig.set ("lo", 1000.0f);
-    const float before = GraphGeometry (884, 230).xOf (value (rig.processor, "lo"));
+    rig.set (ids::lo, 1000.0f);
+    const float before = GraphGeometry (884, 230).xOf (value (rig.processor, ids::lo));
     const int press = juce::roundToInt (before) + 10;
     rig.graph.mouseDown (mouseEventAt (rig.graph, { press, 50 }));
-    EXPECT_NEAR (value (rig.processor, "lo"), 1000.0f, 0.5f); // the press alone changes nothing
+    EXPECT_NEAR (value (rig.processor, ids::lo), 1000.0f, 0.5f); // the press alone changes nothing
     rig.graph.mouseDrag (mouseEventAt (rig.graph, { press + 1, 50 }));
-    EXPECT_NEAR (GraphGeometry (884, 230).xOf (value (rig.processor, "lo")), (float) press + 1.0f, 0.3f);
+    EXPECT_NEAR (GraphGeometry (884, 230).xOf (value (rig.processor, ids::lo)), (float) press + 1.0f, 0.3f);
     rig.graph.mouseUp (mouseEventAt (rig.graph, { press + 1, 50 }));
 }
 
@@ -385,7 +384,7 @@ TEST (GraphInteraction, HostSeesOneGesturePerPressAndTheResetAsItsOwn)
         int edge;
         float moved, defaultHz;
     };
-    for (const auto c : { Case { "lo", 0, 400.0f, 30.0f }, Case { "hi", 1, 6000.0f, 20000.0f } })
+    for (const auto c : { Case { ids::lo, 0, 400.0f, 30.0f }, Case { ids::hi, 1, 6000.0f, 20000.0f } })
     {
         SCOPED_TRACE (c.id);
         GraphRig rig;
@@ -405,10 +404,10 @@ TEST (GraphInteraction, HostSeesOneGesturePerPressAndTheResetAsItsOwn)
 TEST (GraphInteraction, PressAwayFromBothEdgesGrabsNothing)
 {
     GraphRig rig;
-    rig.set ("lo", 200.0f);
-    rig.set ("hi", 5000.0f);
-    GestureLog lo (*rig.processor.apvts.getParameter ("lo"));
-    GestureLog hi (*rig.processor.apvts.getParameter ("hi"));
+    rig.set (ids::lo, 200.0f);
+    rig.set (ids::hi, 5000.0f);
+    GestureLog lo (*rig.processor.apvts.getParameter (ids::lo));
+    GestureLog hi (*rig.processor.apvts.getParameter (ids::hi));
     const auto far = mouseEventAt (rig.graph, { 440, 100 });
     rig.graph.mouseDown (far);
     rig.graph.mouseDrag (mouseEventAt (rig.graph, { 300, 100 }));
@@ -421,7 +420,7 @@ TEST (GraphInteraction, PressAwayFromBothEdgesGrabsNothing)
 TEST (GraphInteraction, HoverChangesCursorAndRepaintsOnlyOnAChangeOfEdge)
 {
     GraphRig rig;
-    rig.set ("lo", 1000.0f);
+    rig.set (ids::lo, 1000.0f);
     rig.graph.setVisible (true);
     const int x = edgeX (rig, 0);
     const juce::MouseCursor resize (juce::MouseCursor::LeftRightResizeCursor);
@@ -479,8 +478,8 @@ TEST (GraphRefresh, RepaintsOnlyWhenWhatItShowsChanges)
 
     // Edges moved by automation, bypass and warnings: one repaint each.
     const std::function<void()> changes[] = {
-        [&] { rig.set ("hi", 4000.0f); },
-        [&] { rig.set ("bypass", 1.0f); },
+        [&] { rig.set (ids::hi, 4000.0f); },
+        [&] { rig.set (ids::bypass, 1.0f); },
         [&] { rig.processor.scLevelDb.store (-100.0f); },
     };
     for (const auto& change : changes)

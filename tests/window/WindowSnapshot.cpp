@@ -1,6 +1,8 @@
 // Renders the window a host receives, after a few seconds of music ducked under a
 // loud sidechain, into a PNG, headless:
 //   window_snapshot out.png [percent]      (ZK_NEON in the environment adds the backdrop)
+#include "ParameterAccess.h"
+#include "ParameterIds.h"
 #include "SnapshotFile.h"
 #include "VexilProcessor.h"
 #include "VoiceOverNoise.h"
@@ -11,14 +13,9 @@
 #include <iostream>
 #include <memory>
 
+namespace ids = vexil::ids;
 namespace
 {
-void set (VexilProcessor& processor, const char* id, float value)
-{
-    auto* p = processor.apvts.getParameter (id);
-    p->setValueNotifyingHost (p->convertTo0to1 (value));
-}
-
 void run (VexilProcessor& processor, double rate, int blocks)
 {
     VoiceOverNoise material (rate);
@@ -46,16 +43,18 @@ int main (int argc, char** argv)
     const double rate = 48000.0;
     processor.setRateAndBufferSizeDetails (rate, 512);
     processor.prepareToPlay (rate, 512);
-    set (processor, "lo", 200.0f);
-    set (processor, "hi", 5000.0f);
-    set (processor, "amt", 12.0f);
-    run (processor, rate, 200);
+    vexil::setPlainValue (processor.apvts, ids::lo, 200.0f);
+    vexil::setPlainValue (processor.apvts, ids::hi, 5000.0f);
+    vexil::setPlainValue (processor.apvts, ids::amt, 12.0f);
 
+    // The window is open while the music plays, as in a host: the spectrum it
+    // draws is only worked out while a window watches.
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
     auto& scaled = dynamic_cast<zk::ScaledEditor&> (*editor);
     // Set directly rather than through the button, which would rewrite the user's scale file.
     scaled.scale = (float) percent / 100.0f;
     scaled.apply();
+    run (processor, rate, 200);
     for (auto* child : scaled.inner->getChildren())
         for (int i = 0; i < 30; ++i)
             if (auto* timer = dynamic_cast<juce::Timer*> (child))

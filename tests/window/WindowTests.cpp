@@ -1,9 +1,10 @@
+#include "ParameterIds.h"
 #include "VexilProcessor.h"
 #include "window/VexilWindow.h"
 #include "zk/Palette.h"
 #include "zk/ScaledEditor.h"
 
-#include "../zk/EditorRig.h"
+#include "ComponentProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <memory>
 
+namespace ids = vexil::ids;
 using vexil::detail::VexilWindow;
 
 namespace
@@ -92,7 +94,7 @@ TEST_F (ScaleFileTest, EditorIsConfiguredForThisPlugin)
     // The meter reads 0 in bypass even while a reduction is still published.
     processor.grDb.store (6.0f);
     EXPECT_FLOAT_EQ (editor.gainReduction(), 6.0f);
-    auto* bypass = processor.apvts.getParameter ("bypass");
+    auto* bypass = processor.apvts.getParameter (ids::bypass);
     bypass->setValueNotifyingHost (1.0f);
     EXPECT_FLOAT_EQ (editor.gainReduction(), 0.0f);
 
@@ -104,7 +106,7 @@ TEST_F (ScaleFileTest, EditorIsConfiguredForThisPlugin)
     {
         if (control->slider == nullptr)
             continue;
-        const bool accent = control->id == "amt";
+        const bool accent = control->id == ids::amt;
         EXPECT_EQ (control->slider->findColour (juce::Slider::rotarySliderFillColourId) == zk::kOrange,
                    accent)
             << control->id;
@@ -114,12 +116,12 @@ TEST_F (ScaleFileTest, EditorIsConfiguredForThisPlugin)
 
     ASSERT_EQ (editor.minis.size(), 1u);
     EXPECT_EQ (editor.minis[0].button->getButtonText(), "AUTO");
-    EXPECT_EQ (editor.minis[0].control->id, "rel");
-    const float rel = processor.apvts.getRawParameterValue ("rel")->load();
-    const float relAuto = processor.apvts.getRawParameterValue ("relauto")->load();
+    EXPECT_EQ (editor.minis[0].control->id, ids::rel);
+    const float rel = processor.apvts.getRawParameterValue (ids::rel)->load();
+    const float relAuto = processor.apvts.getRawParameterValue (ids::relAuto)->load();
     editor.minis[0].button->setToggleState (relAuto < 0.5f, juce::sendNotificationSync);
-    EXPECT_NE (processor.apvts.getRawParameterValue ("relauto")->load(), relAuto);
-    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("rel")->load(), rel);
+    EXPECT_NE (processor.apvts.getRawParameterValue (ids::relAuto)->load(), relAuto);
+    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue (ids::rel)->load(), rel);
 }
 
 TEST_F (ScaleFileTest, SizeButtonTooltipHasAWindowToAppearIn)
