@@ -207,7 +207,8 @@ void fftwFloor (benchmark::State& state)
 void pluginTransforms (benchmark::State& state)
 {
     const auto n = (int) state.range (0);
-    const auto fft = vexil::RealFft::create (n == 1024 ? 10 : 11);
+    const auto fft =
+        vexil::RealFft::create (n == 1024 ? vexil::analysis::kOrder : vexil::analysis::kHighRateOrder);
     std::mt19937 rng (2);
     std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
     vexil::AlignedFloats frame ((size_t) n), spectrum ((size_t) (n + 2)), work ((size_t) (n + 2)),

@@ -1,4 +1,5 @@
 #include "dsp/AlignedBuffer.h"
+#include "dsp/AnalysisSize.h"
 #include "dsp/RealFft.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@ using namespace vexil;
 // the transforms must be the ones a direct DFT computes.
 TEST (RealFft, MatchesADirectDftForwardAndBackAtBothSizes)
 {
-    for (const int order : { 10, 11 })
+    for (const int order : { analysis::kOrder, analysis::kHighRateOrder })
     {
         const int n = 1 << order;
         SCOPED_TRACE (n);

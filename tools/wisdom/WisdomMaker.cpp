@@ -5,6 +5,7 @@
 // the plan that is fastest in the plug-in's loop, so several candidates are
 // planned and the one that runs one hop's transforms fastest is kept.
 #include "dsp/AlignedBuffer.h"
+#include "dsp/AnalysisSize.h"
 
 #include <fftw3.h>
 
@@ -87,7 +88,7 @@ int main (int argc, char** argv)
     // The sizes the signal path uses (below and above 50 kHz), out of place and
     // 64-byte aligned, exactly as it plans them.
     std::string chosen[2];
-    const int sizes[2] = { 1024, 2048 };
+    const int sizes[2] = { 1 << vexil::analysis::kOrder, 1 << vexil::analysis::kHighRateOrder };
     for (int s = 0; s < 2; ++s)
     {
         Candidate best;
