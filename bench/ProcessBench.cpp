@@ -38,7 +38,7 @@ constexpr int kBlock = 512;
 
 int fftSizeAt (double rate)
 {
-    return 1 << vexil::SpectralDucker::orderForSampleRate (rate);
+    return 1 << vexil::analysis::orderForSampleRate (rate);
 }
 
 int hopsPerBlock (double rate)

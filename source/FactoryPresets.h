@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ParameterIds.h"
+#include "dsp/BandLimits.h"
 
 #include <array>
 #include <string_view>
@@ -43,7 +44,7 @@ inline constexpr std::array<FactoryPreset, 7> kFactoryPresets { {
           { ids::relAuto, 0.0f }, { ids::lo, 40.0f }, { ids::hi, 150.0f }, { ids::out, 0.0f } } } },
     { "Gentle", "gentle", "a light touch across the whole spectrum",
       { { { ids::amt, 3.0f }, { ids::thr, -50.0f }, { ids::att, 20.0f }, { ids::rel, 300.0f },
-          { ids::relAuto, 1.0f }, { ids::lo, 30.0f }, { ids::hi, 20000.0f }, { ids::out, 0.0f } } } },
+          { ids::relAuto, 1.0f }, { ids::lo, band::kLowestHz }, { ids::hi, band::kHighestHz }, { ids::out, 0.0f } } } },
     { "Deep", "deep", "a strong cut wherever the sidechain sounds",
       { { { ids::amt, 15.0f }, { ids::thr, -60.0f }, { ids::att, 5.0f }, { ids::rel, 200.0f },
           { ids::relAuto, 1.0f }, { ids::lo, 80.0f }, { ids::hi, 12000.0f }, { ids::out, 0.0f } } } },

@@ -10,7 +10,8 @@
 
 namespace vexil
 {
-static_assert (PublishedSpectrum::kMaxBins == (1 << analysis::kHighRateOrder) / 2 + 1,
+// The published arrays are sized once, for the largest transform any rate gets.
+static_assert ((1 << analysis::orderForSampleRate (1.0e9)) / 2 + 1 <= PublishedSpectrum::kMaxBins,
                "the published arrays hold every bin of the largest transform");
 
 namespace
@@ -44,7 +45,7 @@ void SpectralDucker::prepare (double sampleRate) noexcept
 void SpectralDucker::allocate (double sampleRate)
 {
     sampleRateHz = sampleRate;
-    const int fftOrder = orderForSampleRate (sampleRate);
+    const int fftOrder = analysis::orderForSampleRate (sampleRate);
     fftSize = 1 << fftOrder;
     hopSize = fftSize / 8;
     numBins = fftSize / 2 + 1;
@@ -306,20 +307,8 @@ VEXIL_KERNEL void SpectralDucker::publish (const float* reductionDb, int numCh) 
         published.setBin ((int) k, reductionDb[k], displayDb[k]);
 }
 
-void SpectralDucker::runFrame (int numCh) noexcept
-{
-    if (wideVectors::inUse())
-        runFrameWide (numCh);
-    else
-        runFrameBins (numCh);
-}
-
-VEXIL_WIDE_TARGET void SpectralDucker::runFrameWide (int numCh) noexcept
-{
-    runFrameBins (numCh);
-}
-
-VEXIL_KERNEL void SpectralDucker::runFrameBins (int numCh) noexcept
+// Inlined into both copies of the sample loop, so it is built for each.
+VEXIL_KERNEL void SpectralDucker::runFrame (int numCh) noexcept
 {
     const auto bins = (size_t) numBins;
 

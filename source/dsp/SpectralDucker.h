@@ -72,20 +72,14 @@ public:
     bool isPrepared() const noexcept { return fft != nullptr; }
     int getFftSize() const noexcept { return fftSize; }
 
-    static int orderForSampleRate (double sampleRate) noexcept
-    {
-        return analysis::orderForSampleRate (sampleRate);
-    }
-
 private:
-    // Each has a kernel and a copy built for wide vectors (see WideVectors.h).
+    // The sample loop is a kernel with a copy built for wide vectors (see
+    // WideVectors.h); process picks one. The functions below are inlined into both.
     void processSamples (float* const* main, int numMain, const float* const* sidechain, int numSidechain,
                          int numSamples) noexcept;
     void processWide (float* const* main, int numMain, const float* const* sidechain, int numSidechain,
                       int numSamples) noexcept;
     void runFrame (int numChannels) noexcept;
-    void runFrameBins (int numChannels) noexcept;
-    void runFrameWide (int numChannels) noexcept;
 
     void updateDisplaySpectrum (int numChannels) noexcept;
     void publish (const float* reductionDb, int numChannels) noexcept;
