@@ -44,3 +44,9 @@ with_display() {
         "$@"
     fi
 }
+
+# die MESSAGE: prints MESSAGE after the script's name and stops.
+die() {
+    echo "$(basename "$0" .sh): $*" >&2
+    exit 1
+}

@@ -8,7 +8,6 @@ source "$(dirname "$0")/common.sh"
 
 variant="${1:?usage: sanitize.sh address|thread}"
 fuzz_seconds="${VEXIL_FUZZ_SECONDS:-60}"
-die() { echo "sanitize: $*" >&2; exit 1; }
 
 "$repo/scripts/setup.sh" >&2
 clang=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++

@@ -6,7 +6,6 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 juce_version="8.0.6"
 
-die() { echo "setup: $*" >&2; exit 1; }
 
 packages=(
     build-essential cmake ninja-build pkg-config ccache dpkg-dev debian-archive-keyring

@@ -7,7 +7,6 @@ source "$(dirname "$0")/common.sh"
 
 bundle="${1:?usage: validate-lv2.sh BUNDLE.lv2 PLUGIN_URI}"
 uri="${2:?usage: validate-lv2.sh BUNDLE.lv2 PLUGIN_URI}"
-die() { echo "validate-lv2: $*" >&2; exit 1; }
 
 [[ -d "$bundle" ]] || die "no bundle at $bundle"
 mapfile -t schemas < <(find /usr/lib/lv2 -name '*.ttl')

@@ -11,7 +11,6 @@ sdk_version="3.7.10"
 sdk="$cache/vst3sdk-$sdk_version"
 validator="$sdk/build/bin/Release/validator"
 
-die() { echo "validate-vst3: $*" >&2; exit 1; }
 
 if [[ ! -x "$validator" ]]; then
     source "$(dirname "$0")/trixie-sources.sh"
