@@ -9,8 +9,6 @@
 
 namespace
 {
-constexpr const char* kStateType = "ZKVexil";
-
 std::atomic<float>* raw (juce::AudioProcessorValueTreeState& state, const char* id)
 {
     auto* value = state.getRawParameterValue (id);
@@ -34,7 +32,7 @@ VexilProcessor::VexilProcessor (vexil::SpectralDucker::TransformMaker makeTransf
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
                                 .withInput ("Sidechain", juce::AudioChannelSet::stereo(), true))
-    , apvts (*this, nullptr, kStateType, vexil::createParameterLayout())
+    , apvts (*this, nullptr, vexil::kStateTag, vexil::createParameterLayout())
     , pBypass (raw (apvts, vexil::ids::bypass))
     , pAmt (raw (apvts, vexil::ids::amt))
     , pThr (raw (apvts, vexil::ids::thr))
@@ -128,7 +126,7 @@ void VexilProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void VexilProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (const auto xml = vexil::readSavedState (data, sizeInBytes, kStateType))
+    if (const auto xml = vexil::readSavedState (data, sizeInBytes, vexil::kStateTag))
     {
         apvts.replaceState (juce::ValueTree::fromXml (*xml));
         announcer.start (getSampleRate() > 0.0 ? getSampleRate() : 48000.0);

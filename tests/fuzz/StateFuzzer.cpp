@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     for (float value : after)
         require (std::isfinite (value) && value >= 0.0f && value <= 1.0f);
 
-    if (vexil::readSavedState (data, (int) size, "ZKVexil") == nullptr)
+    if (vexil::readSavedState (data, (int) size, vexil::kStateTag) == nullptr)
         require (after == before);
 
     // Within float rounding: the skewed ranges need not map a value back to the same bits.

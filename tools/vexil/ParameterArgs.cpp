@@ -108,7 +108,7 @@ void applyStateFile (juce::AudioProcessor& processor, const juce::File& file)
     // A host's binary block as it stands; plain XML framed the way a host passes it.
     // Either is read as the plug-in reads it, so what it would refuse is an error here.
     auto block = data;
-    if (vexil::readSavedState (block.getData(), (int) block.getSize(), "ZKVexil") == nullptr)
+    if (vexil::readSavedState (block.getData(), (int) block.getSize(), kStateTag) == nullptr)
     {
         // Some editors start a UTF-8 file with a byte-order mark, which the parser does not expect.
         auto text = std::string_view (static_cast<const char*> (data.getData()), data.getSize());
@@ -122,7 +122,7 @@ void applyStateFile (juce::AudioProcessor& processor, const juce::File& file)
         framed.write (text.data(), text.size());
         framed.writeByte (0);
     }
-    if (vexil::readSavedState (block.getData(), (int) block.getSize(), "ZKVexil") == nullptr)
+    if (vexil::readSavedState (block.getData(), (int) block.getSize(), kStateTag) == nullptr)
         throw CliError (("state file " + file.getFullPathName() + " holds no ZK Vexil state").toStdString());
 
     processor.setStateInformation (block.getData(), (int) block.getSize());
