@@ -1,19 +1,21 @@
 #include "VexilProcessor.h"
 
-#include "ParameterIds.h"
 #include "Parameters.h"
 #include "SavedState.h"
 #include "dsp/RawValue.h"
 #include "window/VexilWindow.h"
 #include "zk/ScaledEditor.h"
 
+using vexil::Param;
+
 namespace
 {
-std::atomic<float>* raw (juce::AudioProcessorValueTreeState& state, const char* id)
+vexil::RawParameterValues lookUpRawValues (juce::AudioProcessorValueTreeState& state)
 {
-    auto* value = state.getRawParameterValue (id);
-    jassert (value != nullptr);
-    return value;
+    vexil::RawParameterValues values {};
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = state.getRawParameterValue (vexil::kParameters[i].id);
+    return values;
 }
 
 bool isMonoOrStereo (const juce::AudioChannelSet& set)
@@ -33,30 +35,19 @@ VexilProcessor::VexilProcessor (vexil::SpectralDucker::TransformMaker makeTransf
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
                                 .withInput ("Sidechain", juce::AudioChannelSet::stereo(), true))
     , apvts (*this, nullptr, vexil::kStateTag, vexil::createParameterLayout())
-    , pBypass (raw (apvts, vexil::ids::bypass))
-    , pAmt (raw (apvts, vexil::ids::amt))
-    , pThr (raw (apvts, vexil::ids::thr))
-    , pAtt (raw (apvts, vexil::ids::att))
-    , pRel (raw (apvts, vexil::ids::rel))
-    , pRelAuto (raw (apvts, vexil::ids::relAuto))
-    , pLo (raw (apvts, vexil::ids::lo))
-    , pHi (raw (apvts, vexil::ids::hi))
-    , pListen (raw (apvts, vexil::ids::listen))
-    , pOut (raw (apvts, vexil::ids::out))
-    , ducker (
-          {
-              .bypass = pBypass,
-              .amt = pAmt,
-              .thr = pThr,
-              .att = pAtt,
-              .rel = pRel,
-              .relAuto = pRelAuto,
-              .lo = pLo,
-              .hi = pHi,
-              .listen = pListen,
-              .out = pOut,
-          },
-          { .grDb = &grDb, .scLevelDb = &scLevelDb, .spectrum = &spectrum }, std::move (makeTransform))
+    , rawValues (lookUpRawValues (apvts))
+    , pBypass (rawValues[indexOf (Param::bypass)])
+    , pAmt (rawValues[indexOf (Param::amt)])
+    , pThr (rawValues[indexOf (Param::thr)])
+    , pAtt (rawValues[indexOf (Param::att)])
+    , pRel (rawValues[indexOf (Param::rel)])
+    , pRelAuto (rawValues[indexOf (Param::relAuto)])
+    , pLo (rawValues[indexOf (Param::lo)])
+    , pHi (rawValues[indexOf (Param::hi)])
+    , pListen (rawValues[indexOf (Param::listen)])
+    , pOut (rawValues[indexOf (Param::out)])
+    , ducker (rawValues, { .grDb = &grDb, .scLevelDb = &scLevelDb, .spectrum = &spectrum },
+              std::move (makeTransform))
 {
 }
 

@@ -58,6 +58,9 @@ public:
         ducker.setReductionObserver (observer);
     }
 
+    // Members are built in the order they are declared, and several are built from
+    // earlier ones (display from spectrum, the pointers from apvts, the ducker from
+    // both); that order wins over grouping, hence the switches between public and private.
     juce::AudioProcessorValueTreeState apvts;
 
     // Published by the audio thread, read by the editor and hosts.
@@ -73,6 +76,9 @@ public:
     const vexil::DisplayFeed display { spectrum, grDb, scLevelDb, scConnected };
 
 private:
+    // Every parameter's raw value by vexil::Param, from one pass over the parameter
+    // table; the pointers below and the ducker's controls are taken from it.
+    const vexil::RawParameterValues rawValues;
     std::atomic<float>* pBypass = nullptr;
     std::atomic<float>* pAmt = nullptr;
     std::atomic<float>* pThr = nullptr;

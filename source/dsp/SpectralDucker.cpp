@@ -14,19 +14,35 @@ namespace vexil
 static_assert ((1 << analysis::orderForSampleRate (1.0e9)) / 2 + 1 <= PublishedSpectrum::kMaxBins,
                "the published arrays hold every bin of the largest transform");
 
-namespace
-{
-float switchTarget (const std::atomic<float>* raw) noexcept
-{
-    return isOn (*raw) ? 1.0f : 0.0f;
-}
-} // namespace
-
-SpectralDucker::SpectralDucker (const DuckerControls& c, const DuckerOutputs& o, TransformMaker maker)
-    : controls (c)
-    , outputs (o)
+SpectralDucker::SpectralDucker (const RawParameterValues& c, const DuckerOutputs& o, TransformMaker maker)
+    : outputs (o)
     , makeTransform (std::move (maker))
 {
+    // Checked here once, so no frame or block has to.
+    for (size_t i = 0; i < controls.size(); ++i)
+    {
+        jassert (c[i] != nullptr);
+        controls[i] = c[i];
+    }
+}
+
+SpectralDucker::BandEdges SpectralDucker::readBandEdges() const noexcept
+{
+    return { valueOf (control (Param::lo)), valueOf (control (Param::hi)) };
+}
+
+GainSettings SpectralDucker::readGainSettings() const noexcept
+{
+    return {
+        valueOf (control (Param::amt)), valueOf (control (Param::thr)),  valueOf (control (Param::att)),
+        valueOf (control (Param::rel)), isOn (control (Param::relAuto)), isOn (control (Param::bypass))
+    };
+}
+
+SpectralDucker::MixTargets SpectralDucker::readMixTargets() const noexcept
+{
+    return { isOn (control (Param::bypass)) ? 1.0f : 0.0f, isOn (control (Param::listen)) ? 1.0f : 0.0f,
+             valueOf (control (Param::out)) };
 }
 
 void SpectralDucker::prepare (double sampleRate) noexcept
@@ -103,12 +119,13 @@ void SpectralDucker::allocate (double sampleRate)
     outputs.grDb->store (0.0f);
     outputs.scLevelDb->store (-120.0f);
 
+    const auto targets = readMixTargets();
     bypassMix.reset (sampleRate, 0.03);
-    bypassMix.setCurrentAndTargetValue (switchTarget (controls.bypass));
+    bypassMix.setCurrentAndTargetValue (targets.bypass);
     listenMix.reset (sampleRate, 0.03);
-    listenMix.setCurrentAndTargetValue (switchTarget (controls.listen));
+    listenMix.setCurrentAndTargetValue (targets.listen);
     outGain.reset (sampleRate, 0.05);
-    outGainDb = valueOf (*controls.out);
+    outGainDb = targets.outDb;
     outGain.setCurrentAndTargetValue (juce::Decibels::decibelsToGain (outGainDb));
 }
 
@@ -135,12 +152,13 @@ VEXIL_KERNEL void SpectralDucker::processSamples (float* const* main, int numMai
     const int numCh = std::min (numMain, 2);
     const int scCh = std::min (numSidechain, 2);
 
-    bypassMix.setTargetValue (switchTarget (controls.bypass));
-    listenMix.setTargetValue (switchTarget (controls.listen));
-    if (const float outDb = valueOf (*controls.out); !std::equal_to<float>() (outDb, outGainDb))
+    const auto targets = readMixTargets();
+    bypassMix.setTargetValue (targets.bypass);
+    listenMix.setTargetValue (targets.listen);
+    if (!std::equal_to<float>() (targets.outDb, outGainDb))
     {
-        outGainDb = outDb;
-        outGain.setTargetValue (juce::Decibels::decibelsToGain (outDb));
+        outGainDb = targets.outDb;
+        outGain.setTargetValue (juce::Decibels::decibelsToGain (targets.outDb));
     }
 
     // Work in runs that end at the next frame: a run never crosses the end of
@@ -312,7 +330,8 @@ VEXIL_KERNEL void SpectralDucker::runFrame (int numCh) noexcept
 {
     const auto bins = (size_t) numBins;
 
-    band.update (valueOf (*controls.lo), valueOf (*controls.hi), (float) (sampleRateHz / fftSize));
+    const auto edges = readBandEdges();
+    band.update (edges.lo, edges.hi, (float) (sampleRateHz / fftSize));
 
     for (size_t ch = 0; ch < (size_t) numCh; ++ch)
     {
@@ -324,10 +343,7 @@ VEXIL_KERNEL void SpectralDucker::runFrame (int numCh) noexcept
     fft->forward (scFrame.data(), scSpectrum.data());
     analyser.analyse (scSpectrum.data());
 
-    const GainSettings settings {
-        valueOf (*controls.amt), valueOf (*controls.thr),  valueOf (*controls.att),
-        valueOf (*controls.rel), isOn (*controls.relAuto), isOn (*controls.bypass)
-    };
+    const auto settings = readGainSettings();
     const float largest = gains.process (analyser.levels(), band.weights(), settings);
     const float* reductionDb = gains.reduction();
 

@@ -4,6 +4,7 @@
 #include "AnalysisSize.h"
 #include "BandMask.h"
 #include "GainComputer.h"
+#include "ParameterIndex.h"
 #include "PublishedSpectrum.h"
 #include "RealFft.h"
 #include "ReductionObserver.h"
@@ -18,21 +19,9 @@
 
 namespace vexil
 {
-// The raw parameter values the signal path reads, owned elsewhere (the
-// processor's parameter tree, or a test's own atomics). Filled by field name.
-struct DuckerControls
-{
-    const std::atomic<float>* bypass;
-    const std::atomic<float>* amt;
-    const std::atomic<float>* thr;
-    const std::atomic<float>* att;
-    const std::atomic<float>* rel;
-    const std::atomic<float>* relAuto;
-    const std::atomic<float>* lo;
-    const std::atomic<float>* hi;
-    const std::atomic<float>* listen;
-    const std::atomic<float>* out;
-};
+// Every parameter's raw value by Param, owned elsewhere (the processor's
+// parameter tree); the signal path only reads them.
+using RawParameterValues = std::array<std::atomic<float>*, kNumParameters>;
 
 // Where the signal path publishes what the editor and hosts display.
 struct DuckerOutputs
@@ -51,7 +40,8 @@ public:
     // Makes the transform of a given order, or null when it cannot be planned.
     using TransformMaker = std::function<std::unique_ptr<RealFft> (int order)>;
 
-    SpectralDucker (const DuckerControls& controls, const DuckerOutputs& outputs,
+    // Every entry of controls must be set.
+    SpectralDucker (const RawParameterValues& controls, const DuckerOutputs& outputs,
                     TransformMaker makeTransform = &RealFft::create);
 
     // Not real-time safe: sizes every buffer for this sample rate. Should the
@@ -73,6 +63,22 @@ public:
     int getFftSize() const noexcept { return fftSize; }
 
 private:
+    // The controls as each stage reads them: the band's and the gain computer's
+    // once per frame, the smoothers' targets once per block.
+    struct BandEdges
+    {
+        float lo, hi;
+    };
+    struct MixTargets
+    {
+        float bypass, listen; // 0 or 1
+        float outDb;
+    };
+    BandEdges readBandEdges() const noexcept;
+    GainSettings readGainSettings() const noexcept;
+    MixTargets readMixTargets() const noexcept;
+    const std::atomic<float>& control (Param p) const noexcept { return *controls[indexOf (p)]; }
+
     // The sample loop is a kernel with a copy built for wide vectors (see
     // WideVectors.h); process picks one. The functions below are inlined into both.
     void processSamples (float* const* main, int numMain, const float* const* sidechain, int numSidechain,
@@ -89,7 +95,7 @@ private:
 
     void allocate (double sampleRate);
 
-    DuckerControls controls;
+    std::array<const std::atomic<float>*, kNumParameters> controls {};
     DuckerOutputs outputs;
     TransformMaker makeTransform;
     std::atomic<ReductionObserver*> reductionObserver { nullptr };
