@@ -4,6 +4,8 @@
 #include "VexilProcessor.h"
 #include "zk/Palette.h"
 
+#include <BinaryData.h>
+
 namespace vexil::detail
 {
 VexilWindow::VexilWindow (VexilProcessor& p, std::unique_ptr<zk::Editor> configured)
@@ -36,10 +38,16 @@ juce::StringArray controlList()
     };
 }
 
+juce::Image logo()
+{
+    return juce::ImageCache::getFromMemory (BinaryData::logo_png, BinaryData::logo_pngSize);
+}
+
 std::unique_ptr<zk::Editor> makeVexilEditor (VexilProcessor& p)
 {
     auto editor = std::make_unique<zk::Editor> (p, p.apvts, controlList(), "Vexil", "Vexil",
                                                 p.makeGainReductionGetter(), 18.0f, nullptr, 0, 0);
+    editor->setLogo (logo());
 
     editor->addMiniToggle (ids::rel, ids::relAuto, "AUTO");
 

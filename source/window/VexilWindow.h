@@ -31,6 +31,9 @@ private:
 // This plug-in's controls, in the framework's control-list mark-up.
 juce::StringArray controlList();
 
+// This plug-in's logo, for the framework's header.
+juce::Image logo();
+
 // The framework's editor configured for this plug-in: AUTO beside the release
 // knob, an orange amount knob, meter ticks every 3 dB.
 std::unique_ptr<zk::Editor> makeVexilEditor (VexilProcessor& p);

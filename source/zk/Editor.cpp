@@ -3,26 +3,10 @@
 #include "zk/NeonBackdrop.h"
 #include "zk/Palette.h"
 
-// The program that links the framework carries the logo as binary data made by
-// JUCE's generator (namespace BinaryData) under the name "logo_png"; the framework
-// finds it by that name, so it needs neither the program's generated header nor
-// the program.
-namespace BinaryData
-{
-const char* getNamedResource (const char* resourceNameUTF8, int& dataSizeInBytes);
-}
-
 namespace zk
 {
 namespace
 {
-juce::Image programLogo()
-{
-    int size = 0;
-    const auto* data = BinaryData::getNamedResource ("logo_png", size);
-    return data != nullptr ? juce::ImageCache::getFromMemory (data, size) : juce::Image();
-}
-
 int countColumns (const juce::StringArray& controlList)
 {
     int n = 0;
@@ -47,7 +31,6 @@ Editor::Editor (juce::AudioProcessor& processorToEdit, juce::AudioProcessorValue
     , grRange (gainReductionRange)
 {
     setLookAndFeel (&look);
-    logo = programLogo();
     columns = countColumns (controlList);
     const int gridHeight = buildControls (controlList);
 
@@ -62,6 +45,12 @@ Editor::Editor (juce::AudioProcessor& processorToEdit, juce::AudioProcessorValue
 Editor::~Editor()
 {
     setLookAndFeel (nullptr);
+}
+
+void Editor::setLogo (juce::Image image)
+{
+    logo = std::move (image);
+    repaint();
 }
 
 Editor::Control* Editor::findControl (const juce::String& id) const

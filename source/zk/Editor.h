@@ -154,6 +154,9 @@ public:
     void addMiniToggle (const juce::String& controlId, const juce::String& parameterId,
                         const juce::String& text);
 
+    // The program's logo, drawn in the header; the framework carries none of its own.
+    void setLogo (juce::Image image);
+
     // Installs a fresh neon backdrop (nothing carried over from an old one) and repaints.
     void setNeonBackdrop (bool opaque);
 

@@ -3,6 +3,7 @@
 #include "ComponentProbes.h"
 #include "zk/Editor.h"
 
+#include <BinaryData.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
@@ -115,7 +116,8 @@ inline zk::Editor::Control& requireControl (zk::Editor& editor, const juce::Stri
 }
 
 // Owns an editor built from a control list over the host's parameters (every kind
-// of cell unless given others); the gain-reduction source reads `reduction`.
+// of cell unless given others), showing this program's logo as the plug-in's does;
+// the gain-reduction source reads `reduction`.
 struct EditorRig
 {
     explicit EditorRig (juce::StringArray list,
@@ -125,6 +127,7 @@ struct EditorRig
               host, host.state, std::move (list), "Test", "GR", [this] { return reduction; }, 18.0f, nullptr,
               0, 0))
     {
+        editor->setLogo (juce::ImageCache::getFromMemory (BinaryData::logo_png, BinaryData::logo_pngSize));
     }
 
     zk::Editor::Control& control (const juce::String& id) { return requireControl (*editor, id); }

@@ -25,6 +25,7 @@ int main (int argc, char** argv)
     zk::Editor editor (
         processor, processor.apvts, vexil::detail::controlList(), "Vexil", "Vexil",
         [reduction] { return reduction; }, 18.0f, {}, 0, 0);
+    editor.setLogo (vexil::detail::logo());
     // The framework's own look: the plug-in's accents and AUTO toggle come with its window.
     editor.grTickStep = 3.0f;
     editor.timerCallback();
