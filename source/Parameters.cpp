@@ -1,6 +1,6 @@
 #include "Parameters.h"
 
-#include "zk/ReadoutText.h"
+#include "readout/ReadoutText.h"
 
 namespace vexil
 {
@@ -26,7 +26,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
                 juce::AudioParameterFloatAttributes().withLabel (p.label).withStringFromValueFunction (
                     [decimals] (float value, int maximumLength)
                     {
-                        const auto text = zk::fixedText (value, decimals);
+                        const auto text = readout::fixedText (value, decimals);
                         return maximumLength > 0 ? text.substring (0, maximumLength) : text;
                     })));
         }

@@ -4,8 +4,8 @@
 #include "ParameterIds.h"
 #include "VexilProcessor.h"
 #include "dsp/BandLimits.h"
+#include "readout/ReadoutText.h"
 #include "zk/Palette.h"
-#include "zk/ReadoutText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,7 +83,7 @@ juce::String VexilGraph::edgeText (float hz)
 {
     if (hz < 1000.0f)
         return juce::String (roundEven (hz)) + " Hz";
-    return zk::fixedText (hz / 1000.0f, hz < 10000.0f ? 2 : 1) + " kHz";
+    return readout::fixedText (hz / 1000.0f, hz < 10000.0f ? 2 : 1) + " kHz";
 }
 
 juce::String VexilGraph::warningText() const

@@ -1,8 +1,8 @@
 // What the editor draws itself: header, sections, group panels, meters and knob overlays.
 #include "zk/Editor.h"
 
+#include "readout/ReadoutText.h"
 #include "zk/Palette.h"
-#include "zk/ReadoutText.h"
 
 namespace zk
 {
@@ -140,7 +140,7 @@ void Editor::paintHeader (juce::Graphics& g)
     shownLatency = processor.getLatencySamples();
     g.setColour (kCream.withAlpha ((juce::uint8) 0x73));
     g.setFont (boldFont (10.5f));
-    g.drawText (latencyText (shownLatency, processor.getSampleRate()),
+    g.drawText (readout::latencyText (shownLatency, processor.getSampleRate()),
                 leftW + juce::roundToInt (titleWidth) + 22, 15, 150, 14, juce::Justification::centredLeft,
                 true);
 }
@@ -246,7 +246,7 @@ void Editor::paintGainReductionMeter (juce::Graphics& g)
 
     g.setColour (kCream);
     g.setFont (juce::FontOptions (12.0f));
-    paintReadouts (g, r, statusText ? statusText() : decibelText (-grLevel), subtitle, 24.0f);
+    paintReadouts (g, r, statusText ? statusText() : readout::decibelText (-grLevel), subtitle, 24.0f);
 }
 
 void Editor::paintMeter (juce::Graphics& g, const Meter& meter)
@@ -312,7 +312,8 @@ void Editor::paintMeter (juce::Graphics& g, const Meter& meter)
     }
 
     g.setColour (kCream);
-    paintReadouts (g, r, meter.caption ? meter.caption() : decibelText (meter.value()), meter.label, 26.0f);
+    paintReadouts (g, r, meter.caption ? meter.caption() : readout::decibelText (meter.value()), meter.label,
+                   26.0f);
 }
 
 void Editor::paintOverChildren (juce::Graphics& g)

@@ -1,8 +1,8 @@
 #include "ParameterAccess.h"
 #include "ParameterIds.h"
 #include "VexilProcessor.h"
+#include "readout/ReadoutText.h"
 #include "window/VexilGraph.h"
-#include "zk/ReadoutText.h"
 
 #include "ComponentProbes.h"
 
@@ -232,8 +232,8 @@ TEST (GraphRefresh, NumberTextsKeepAFullStopUnderACommaLocale)
     };
     for (const auto& c : { Case { VexilGraph::edgeText (1500.0f), "1.50 kHz" },
                            Case { VexilGraph::edgeText (12500.0f), "12.5 kHz" },
-                           Case { zk::latencyText (128, 44100.0), "LATENCY 2.9 ms" },
-                           Case { zk::decibelText (-3.25f), "-3.2 dB" },
+                           Case { readout::latencyText (128, 44100.0), "LATENCY 2.9 ms" },
+                           Case { readout::decibelText (-3.25f), "-3.2 dB" },
                            Case { processor.apvts.getParameter (ids::thr)->getCurrentValueAsText(), "-42.5" },
                            Case { processor.apvts.getParameter (ids::lo)->getCurrentValueAsText(), "30" } })
         EXPECT_EQ (c.text, c.expected);

@@ -1,7 +1,7 @@
 #include "EditorRig.h"
 
+#include "readout/ReadoutText.h"
 #include "zk/Palette.h"
-#include "zk/ReadoutText.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +15,10 @@ TEST (EditorPainting, ReadoutTexts)
         { 64, 0.0, "LATENCY 0.0 ms" },
     };
     for (const auto& [samples, rate, text] : latencies)
-        EXPECT_EQ (zk::latencyText (samples, rate), text) << samples << " at " << rate;
+        EXPECT_EQ (readout::latencyText (samples, rate), text) << samples << " at " << rate;
 
-    EXPECT_EQ (zk::decibelText (-0.0f), "-0.0 dB"); // the meter negates a zero reduction
-    EXPECT_EQ (zk::decibelText (-3.0f), "-3.0 dB");
+    EXPECT_EQ (readout::decibelText (-0.0f), "-0.0 dB"); // the meter negates a zero reduction
+    EXPECT_EQ (readout::decibelText (-3.0f), "-3.0 dB");
 }
 
 TEST (EditorPainting, PaintRecordsTheLatencyItShows)

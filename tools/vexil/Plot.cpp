@@ -1,7 +1,7 @@
 #include "Plot.h"
 
 #include "CliError.h"
-#include "window/LogFrequencyAxis.h"
+#include "LogFrequencyAxis.h"
 #include "zk/Palette.h"
 
 namespace vexil::cli

@@ -1,8 +1,8 @@
-#include "zk/ReadoutText.h"
+#include "readout/ReadoutText.h"
 
 #include <charconv>
 
-namespace zk
+namespace readout
 {
 juce::String fixedText (double value, int decimals)
 {
@@ -26,4 +26,4 @@ juce::String decibelText (float decibels)
 {
     return fixedText (decibels, 1) + " dB";
 }
-} // namespace zk
+} // namespace readout

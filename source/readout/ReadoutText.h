@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-namespace zk
+namespace readout
 {
 // A number with exactly that many decimals and a full stop as the decimal
 // separator whatever the C or C++ locale of the host: "1.50", "-3.0", "150".
@@ -14,4 +14,4 @@ juce::String latencyText (int latencySamples, double sampleRate);
 
 // A level with one decimal, "-3.0 dB"; a negated zero keeps its sign, "-0.0 dB".
 juce::String decibelText (float decibels);
-} // namespace zk
+} // namespace readout
