@@ -198,7 +198,7 @@ void VexilGraph::paint (juce::Graphics& g)
         const float y = geometry.reductionY ((float) d);
         if (pw > 0.0f)
         {
-            g.setColour (zk::kCream.withAlpha ((juce::uint8) 0x0F));
+            g.setColour (zk::kHairline);
             g.fillRect (left, (float) roundEven (y), pw, 1.0f);
         }
         g.setColour (zk::kOrange.withAlpha ((juce::uint8) 0x8C));
@@ -272,7 +272,7 @@ void VexilGraph::paint (juce::Graphics& g)
 
     if (const auto warning = warningText(); warning.isNotEmpty())
     {
-        g.setColour (zk::kCream.withAlpha ((juce::uint8) 0x99));
+        g.setColour (zk::kCreamDim);
         g.setFont (juce::FontOptions (12.5f, juce::Font::plain));
         g.drawText (warning,
                     juce::Rectangle<float> (left, top + 0.62f * ph, pw, std::max (0.38f * ph - 22.0f, 0.0f)),

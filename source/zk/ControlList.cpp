@@ -304,7 +304,7 @@ void Editor::addOverrideButton (Control& cell, juce::RangedAudioParameter& suffi
     if (onText == "OFF")
     {
         cell.button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xFF3A4050));
-        cell.button->setColour (juce::TextButton::textColourOnId, kCream.withAlpha ((juce::uint8) 0xCC));
+        cell.button->setColour (juce::TextButton::textColourOnId, kCreamText);
     }
 
     auto* c = &cell;

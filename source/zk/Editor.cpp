@@ -72,7 +72,7 @@ void Editor::addMiniToggle (const juce::String& controlId, const juce::String& p
     auto button = std::make_unique<juce::TextButton> (text);
     button->setColour (juce::TextButton::buttonOnColourId, kOrange);
     button->setColour (juce::TextButton::textColourOnId, kBg);
-    button->setColour (juce::TextButton::textColourOffId, kCream.withAlpha ((juce::uint8) 0x99));
+    button->setColour (juce::TextButton::textColourOffId, kCreamDim);
 
     auto* b = button.get();
     auto attachment = attachButton (

@@ -46,9 +46,9 @@ void paintTicks (juce::Graphics& g, juce::Rectangle<float> r, float step, float 
     for (float t = step; t < range - 0.01f; t += step)
     {
         const float yt = meterY (r.getY(), r.getHeight(), t / range, fromTop);
-        g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x73));
+        g.setColour (kShadow);
         g.fillRect (r.getX(), yt - 0.5f, r.getWidth(), 1.0f);
-        g.setColour (kCream.withAlpha ((juce::uint8) 0x8C));
+        g.setColour (kCreamMark);
         g.fillRect (r.getX() - 4.0f, yt - 0.5f, 3.0f, 1.0f);
         drawText (g, juce::String (juce::roundToInt (labelOffset + t)), r.getX() - 25.0f, yt - 6.0f, 19.0f,
                   12.0f, juce::Justification::centredRight);
@@ -283,7 +283,7 @@ void Editor::paintMeter (juce::Graphics& g, const Meter& meter)
             {
                 g.fillRect (x - 8.0f, y0 - 1.0f, w + 16.0f, 2.0f);
                 const auto font = g.getCurrentFont();
-                g.setColour (kCream.withAlpha ((juce::uint8) 0xCC));
+                g.setColour (kCreamText);
                 g.setFont (boldFont (10.5f));
                 drawText (g, meter.thresholdText, x - 44.0f, y0 - 7.0f, 33.0f, 14.0f,
                           juce::Justification::centredRight);
@@ -340,7 +340,7 @@ void Editor::paintOverChildren (juce::Graphics& g)
                          const float p = knob.position;
                          if (const float s0 = juce::jmax (p, z); s0 < 0.999f)
                          {
-                             g.setColour (kCream.withAlpha ((juce::uint8) 0x8C));
+                             g.setColour (kCreamMark);
                              knob.stroke (g, knob.innerRadius, s0, 1.0f, 5.0f);
                          }
                          if (p > z + 0.004f)
@@ -360,7 +360,7 @@ void Editor::paintOverChildren (juce::Graphics& g)
                 record.level = record.level < q ? q : juce::jmax (record.level - 0.02f, q);
                 if (record.level < 0.004f)
                     return;
-                g.setColour (kCream.withAlpha ((juce::uint8) 0x99));
+                g.setColour (kCreamDim);
                 knob.stroke (g, knob.outerRadius, 0.0f, juce::jmin (knob.position, record.level), 3.0f);
                 if (record.level > knob.position + 0.004f)
                 {

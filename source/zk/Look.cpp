@@ -166,8 +166,7 @@ void Look::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int hei
     {
         juce::ColourGradient shadow (juce::Colours::black.withAlpha ((juce::uint8) 0x99), cx, cy + 3.5f,
                                      juce::Colours::transparentBlack, cx + shadowRadius, cy + 3.5f, true);
-        shadow.addColour (juce::jlimit (0.0, 1.0, 0.92 * bodyRadius / shadowRadius),
-                          juce::Colours::black.withAlpha ((juce::uint8) 0x73));
+        shadow.addColour (juce::jlimit (0.0, 1.0, 0.92 * bodyRadius / shadowRadius), kShadow);
         g.setGradientFill (shadow);
         g.fillEllipse (cx - shadowRadius, cy + 3.5f - shadowRadius, 2.0f * shadowRadius, 2.0f * shadowRadius);
     }
@@ -212,7 +211,7 @@ void Look::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int hei
     const auto toKnob = juce::AffineTransform::rotation (angle).translated (cx, cy);
     juce::Path pointerShadow;
     pointerShadow.addRoundedRectangle (-2.6f, 2.0f - capRadius, 5.2f, capRadius / 2.0f + 2.0f, 2.6f);
-    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x73));
+    g.setColour (kShadow);
     g.fillPath (pointerShadow, toKnob);
     juce::Path needle;
     needle.addRoundedRectangle (-1.5f, 3.0f - capRadius, 3.0f, capRadius / 2.0f, 1.5f);

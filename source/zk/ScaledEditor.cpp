@@ -110,7 +110,7 @@ void ScaledEditor::cycle()
 void ScaledEditor::paint (juce::Graphics& g)
 {
     g.fillAll (kBg);
-    g.setColour (kCream.withAlpha ((juce::uint8) 0x0F));
+    g.setColour (kHairline);
     g.fillRect (0, kStrip - 1, getWidth(), 1);
 }
 
