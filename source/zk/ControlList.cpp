@@ -1,4 +1,17 @@
 // Turns the control list into cells, section headers, groups and the power button.
+//
+// An entry is a parameter id, or an id with marks, or a layout item:
+//   #Title       section header band; the next cell starts a new row
+//   !id          the header's power button for id (takes no column)
+//   _            an empty cell
+//   *Text:a,b    a button "Text" that resets parameters a and b to their defaults
+//   [id  id]     opens / closes a group panel around the cells between
+//   =id          a choice as a combo box
+//   ~id          a two-way switch lit on its first choice; a three-way choice as one button
+//   |id          a vertical fader; its row grows to 210 pixels
+//   ?id          a knob that ignores the mouse until clicked once
+//   id>other     a knob whose text box is a button switching the parameter other
+// At most one of = ~ | ? leads an id, after any "[".
 #include "zk/Editor.h"
 
 #include "zk/Palette.h"
