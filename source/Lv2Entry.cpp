@@ -1,7 +1,9 @@
 // The LV2 entry point. JUCE's LV2 wrapper is compiled with its own entry point
 // renamed (see CMakeLists.txt); this one gives hosts the same descriptor, except
 // that run() first looks for a host's patch:Get, which the wrapper ignores, and
-// has the instance's announcer send every value in reply.
+// has the instance's announcer send every value in reply. Only the first 128
+// instances alive at once answer (kAnsweringInstances); any further one runs as
+// JUCE made it and leaves patch:Get unanswered.
 #undef lv2_descriptor
 
 #include "ParameterAnnouncer.h"
@@ -33,7 +35,9 @@ struct Slot
     bool taken = false; // guarded by slotsMutex
 };
 
-std::array<Slot, 128> slots;
+// Instances beyond this many at once run without answering patch:Get.
+constexpr size_t kAnsweringInstances = 128;
+std::array<Slot, kAnsweringInstances> slots;
 std::mutex slotsMutex; // instantiate and clean-up only
 
 const LV2_Descriptor& juceDescriptor()
