@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P (Live, LivePorts,
                                                         { "system:playback_1" },
                                                         { "system:playback_2" } },
                                                       false }),
-                          [] (const auto& info) { return std::string (info.param.what); });
+                          [] (const auto& tested) { return std::string (tested.param.what); });
 
 TEST (Live, ReportsItsLatencyToJack)
 {
@@ -186,7 +186,8 @@ TEST (Live, ReportsItsLatencyToJack)
     {
         jack_latency_range_t r {};
         jack_port_get_latency_range (jack_port_by_name (probe, port), mode, &r);
-        return std::pair { r.min, r.max };
+        return std::pair<jack_nframes_t, jack_nframes_t> { jack_nframes_t { r.min },
+                                                           jack_nframes_t { r.max } };
     };
     const auto plus = [] (std::pair<jack_nframes_t, jack_nframes_t> r, jack_nframes_t n) {
         return std::pair { r.first + n, r.second + n };
