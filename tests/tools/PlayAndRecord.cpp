@@ -54,6 +54,9 @@ void PlayAndRecord::connectTo (const std::string& client)
         if (jack_connect (recorder, (client + ":out_" + std::to_string (i + 1)).c_str(),
                           jack_port_name (recordPorts[i])) != 0)
             throw std::runtime_error ("cannot connect " + client + ":out_" + std::to_string (i + 1));
+
+    // JACK puts the clients in their new order a few periods after the connections.
+    std::this_thread::sleep_for (std::chrono::milliseconds (200));
 }
 
 juce::AudioBuffer<float> PlayAndRecord::run (std::chrono::milliseconds timeout)

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <stdexcept>
 #include <thread>
 
@@ -24,17 +25,23 @@ PrivateJackServer::PrivateJackServer (int period, int sampleRate)
                                                                          "-p", std::to_string (period) },
                                               environment());
 
-    for (int attempt = 0; attempt < 100; ++attempt)
+    // Until the server is up, libjack would report every attempt at length.
+    jack_set_error_function ([] (const char*) {});
+    jack_set_info_function ([] (const char*) {});
+    bool up = false;
+    for (int attempt = 0; attempt < 100 && !up; ++attempt)
     {
         if (auto* probe = openClient ("probe"))
         {
             jack_client_close (probe);
-            return;
+            up = true;
         }
-        if (jackd->waitForExit (std::chrono::milliseconds (100)))
+        else if (jackd->waitForExit (std::chrono::milliseconds (100)))
             break;
     }
-    throw std::runtime_error ("jackd did not start: " + jackd->errors());
+    jack_set_error_function ([] (const char* message) { std::fprintf (stderr, "jack: %s\n", message); });
+    if (!up)
+        throw std::runtime_error ("jackd did not start: " + jackd->errors());
 }
 
 PrivateJackServer::~PrivateJackServer()
