@@ -1,5 +1,6 @@
 #include "PlayAndRecord.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <thread>
 
@@ -62,6 +63,7 @@ void PlayAndRecord::connectTo (const std::string& client)
 juce::AudioBuffer<float> PlayAndRecord::run (std::chrono::milliseconds timeout)
 {
     recording.clear();
+    recorded = 0; // the recorder reads it only once started
     done = false;
     armed = true;
     const auto end = std::chrono::steady_clock::now() + timeout;
@@ -74,41 +76,37 @@ juce::AudioBuffer<float> PlayAndRecord::run (std::chrono::milliseconds timeout)
     return recording;
 }
 
+// Both go period by period rather than by the frame clock, which jumps where the
+// loaded machine loses periods: the client between them sees every sample once.
 void PlayAndRecord::play (int frames)
 {
-    const auto now = jack_last_frame_time (player);
     if (armed && !started)
     {
-        startFrame = now;
+        startFrame = jack_last_frame_time (player);
+        played = 0;
         started = true;
     }
-    const auto from =
-        started ? (juce::int64) (now - startFrame.load()) : (juce::int64) material.getNumSamples();
-    const auto available =
-        (int) juce::jlimit ((juce::int64) 0, (juce::int64) frames, material.getNumSamples() - from);
+    const auto available = started ? std::clamp (material.getNumSamples() - played, 0, frames) : 0;
     for (int ch = 0; ch < 4; ++ch)
     {
         auto* out = static_cast<float*> (jack_port_get_buffer (playPorts[ch], (jack_nframes_t) frames));
         if (available > 0)
-            juce::FloatVectorOperations::copy (out, material.getReadPointer (ch, (int) from), available);
+            juce::FloatVectorOperations::copy (out, material.getReadPointer (ch, played), available);
         juce::FloatVectorOperations::clear (out + available, frames - available);
     }
+    played += available;
 }
 
 void PlayAndRecord::record (int frames)
 {
-    const auto now = jack_last_frame_time (recorder);
     if (!started || done)
         return;
-    const auto from = (int) (now - startFrame.load());
-    if (from == 0)
-        recorded = 0;
-    const auto count = std::min (frames, recording.getNumSamples() - from);
-    if (from != recorded || count <= 0)
-        return; // a period went missing: the run times out
+    if (recorded == 0 && jack_last_frame_time (recorder) != startFrame.load())
+        return; // the recording starts in the period the playing starts
+    const auto count = std::min (frames, recording.getNumSamples() - recorded);
     for (int ch = 0; ch < 2; ++ch)
         recording.copyFrom (
-            ch, from,
+            ch, recorded,
             static_cast<const float*> (jack_port_get_buffer (recordPorts[ch], (jack_nframes_t) frames)),
             count);
     recorded += count;

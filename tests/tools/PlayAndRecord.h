@@ -40,5 +40,6 @@ private:
 
     std::atomic<bool> armed { false }, started { false }, done { false };
     std::atomic<jack_nframes_t> startFrame { 0 };
-    int recorded = 0; // the recorder's thread only
+    int played = 0;   // the player's thread only
+    int recorded = 0; // the recorder's thread only, once started
 };
