@@ -20,6 +20,7 @@ install_bundle "$artefacts/LV2/ZK Vexil.lv2" "$HOME/.lv2" # its factory presets 
 presets="$HOME/.vst3/presets/Zakolm Audio/ZK Vexil"
 "$build/tools/presets/vexil_presets" --vst3 "$presets"
 echo "installed the factory presets in $presets"
+
 mkdir -p "$HOME/.local/bin"
 cp "$build/tools/vexil/vexil" "$HOME/.local/bin/vexil"
 echo "installed $HOME/.local/bin/vexil (try: vexil --help, or vexil live under JACK or PipeWire)"
