@@ -20,11 +20,16 @@ install_bundle "$artefacts/LV2/ZK Vexil.lv2" "$HOME/.lv2" # its factory presets 
 presets="$HOME/.vst3/presets/Zakolm Audio/ZK Vexil"
 "$build/tools/presets/vexil_presets" --vst3 "$presets"
 echo "installed the factory presets in $presets"
-echo "standalone: $artefacts/Standalone/ZK Vexil"
 
 mkdir -p "$HOME/.local/bin"
 cp "$build/tools/vexil/vexil" "$HOME/.local/bin/vexil"
-echo "installed $HOME/.local/bin/vexil (try: vexil --help)"
+echo "installed $HOME/.local/bin/vexil (try: vexil --help, or vexil live under JACK or PipeWire)"
+
+# The Standalone as a desktop application, found in the menu as ZK Vexil.
+install -D -m 755 "$artefacts/Standalone/ZK Vexil" "$HOME/.local/bin/zk-vexil"
+install -D -m 644 "$repo/packaging/zk-vexil.desktop" "$HOME/.local/share/applications/zk-vexil.desktop"
+install -D -m 644 "$repo/packaging/zk-vexil.png" "$HOME/.local/share/icons/hicolor/256x256/apps/zk-vexil.png"
+echo "installed $HOME/.local/bin/zk-vexil, its menu entry and icon in $HOME/.local/share"
 
 echo
 "$build/tools/vexil/vexil" demo "$repo/vexil-demo"

@@ -7,6 +7,7 @@
 #include "DemoMaterial.h"
 #include "Interruption.h"
 #include "JobList.h"
+#include "LiveCommand.h"
 #include "OutputFile.h"
 #include "ParameterAccess.h"
 #include "ParameterArgs.h"
@@ -28,6 +29,7 @@ constexpr const char* usage = R"(usage:
   vexil render MAIN SIDECHAIN [MAIN SIDECHAIN ...] -o DIR [options]
   vexil render --list JOBS [options]             several jobs at once, on every core
   vexil demo [DIR] [--plot PNG] [--quiet]        render built-in material into DIR (default ./vexil-demo)
+  vexil live [options]                           duck in real time as a JACK client (see below)
   vexil info [--presets]                         list the parameters, or the factory presets
   vexil --help
 
@@ -48,6 +50,19 @@ at another sample rate is resampled, and is silent past its end. OUT's extension
 picks its format; when OUT is a folder (always with several pairs) each output
 takes its MAIN's name. A failing job does not stop the others; the exit status is
 0 only if every job succeeded.
+
+live options (and --set, --state, --preset as for render):
+  --name NAME       the JACK client's name (default vexil)
+  --main A,B        connect the music from ports A and B (one port feeds both channels)
+  --sidechain A,B   connect the voice from ports A and B
+  --out A,B         connect the ducked output to ports A and B
+  --quiet           no status line
+
+live has the inputs main_1, main_2, sidechain_1, sidechain_2 and the outputs out_1,
+out_2, delays by 1024 samples (2048 above 50 kHz) and reports it to JACK. Lines
+id=value on standard input change a parameter while it runs; Ctrl-C stops it.
+On PipeWire, start it as 'pw-jack vexil live' unless PipeWire's JACK layer is the
+system's libjack.
 )";
 
 struct Arguments
@@ -366,6 +381,12 @@ int runCli (const juce::StringArray& args, std::ostream& out, std::ostream& err)
             return runRender (parse (args, 1), out, err);
         if (command == "demo")
             return runDemo (parse (args, 1), out, err);
+        if (command == "live")
+        {
+            auto options = args;
+            options.remove (0);
+            return runLive (options, out, err);
+        }
         throw CliError (("unknown command '" + command + "' (see 'vexil --help')").toStdString());
     }
     catch (const CliError& e)
