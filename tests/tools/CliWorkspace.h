@@ -8,20 +8,24 @@
 
 // What the renderer's tests share: running the command as a user does, in a
 // scratch folder with a main and a sidechain file.
+namespace
+{
+using vexil::cli::runCli;
+
 struct CliRun
 {
     int code;
     std::string out, err;
 };
 
-inline CliRun vexil (const juce::StringArray& args)
+CliRun vexil (const juce::StringArray& args)
 {
     std::ostringstream out, err;
-    const int code = vexil::cli::runCli (args, out, err);
+    const int code = runCli (args, out, err);
     return { code, out.str(), err.str() };
 }
 
-inline juce::AudioBuffer<float> toBuffer (const ProcessorRig::Signal& s)
+juce::AudioBuffer<float> toBuffer (const ProcessorRig::Signal& s)
 {
     juce::AudioBuffer<float> b ((int) s.size(), (int) s[0].size());
     for (size_t ch = 0; ch < s.size(); ++ch)
@@ -61,4 +65,4 @@ struct Workspace
     const juce::File dir = temp.getFile();
     ProcessorRig::Signal main, sidechain;
 };
-
+} // namespace

@@ -54,9 +54,9 @@ struct Episodes : Workspace
         write ("long-voice.wav", noiseSignal (2, 10 * 44100, 0.1f, 8), 44100, 24);
     }
 
-    CliRun render (const char* main, const char* voice, const char* out, juce::StringArray extra) const
+    CliRun render (const char* music, const char* voice, const char* out, juce::StringArray extra) const
     {
-        juce::StringArray args { "render", path (main), path (voice), "-o", path (out), "--quiet" };
+        juce::StringArray args { "render", path (music), path (voice), "-o", path (out), "--quiet" };
         args.addArray (extra);
         return vexil (args);
     }
@@ -100,7 +100,15 @@ TEST (Episodes, LandOnTheTargetUnderTheCeiling)
           1,
           10 * 48000,
           24 },
-        { "the ducked music alone", "music.wav", "voice.wav", { "--loudness", "-20" }, -20.0, -1.0, 2, 12 * 48000, 24 },
+        { "the ducked music alone",
+          "music.wav",
+          "voice.wav",
+          { "--loudness", "-20" },
+          -20.0,
+          -1.0,
+          2,
+          12 * 48000,
+          24 },
     };
     for (const auto& c : cases)
     {
@@ -133,7 +141,8 @@ TEST (Episodes, CeilingHoldsTheGainAndSaysHowFarShort)
     const auto run = ws.render ("clicks.wav", "voice.wav", "ep.wav",
                                 { "--loudness", "-10", "--report", ws.path ("report.json") });
     ASSERT_EQ (run.code, 0) << run.err;
-    EXPECT_NE (run.err.find ("warning: the -1.0 dBTP ceiling holds the gain at"), std::string::npos) << run.err;
+    EXPECT_NE (run.err.find ("warning: the -1.0 dBTP ceiling holds the gain at"), std::string::npos)
+        << run.err;
     EXPECT_NE (run.err.find ("LU short of -10.0 LUFS"), std::string::npos) << run.err;
 
     const auto figures = measure (ws.file ("ep.wav"));
@@ -150,8 +159,9 @@ TEST (Episodes, SilenceCannotReachATarget)
     const auto before = ws.names();
     const auto run = ws.render ("silence.wav", "silence.wav", "ep.wav", { "--mix", "--loudness", "-16" });
     EXPECT_EQ (run.code, 1);
-    EXPECT_NE (run.err.find ("the mix is silent (below the -70 LUFS gate), so no gain brings it to -16.0 LUFS"),
-               std::string::npos)
+    EXPECT_NE (
+        run.err.find ("the mix is silent (below the -70 LUFS gate), so no gain brings it to -16.0 LUFS"),
+        std::string::npos)
         << run.err;
     EXPECT_EQ (ws.names(), before); // neither the episode nor a temporary
 }
@@ -160,24 +170,30 @@ TEST (Episodes, MixIsTheDuckedMusicPlusTheVoiceTimesOneGain)
 {
     Episodes ws;
     ws.write ("long-stereo-voice.wav", noiseSignal (2, 40000, 0.4f, 12), 48000);
-    ws.write ("mono-main.wav", { noise (30000, 0.3f, 13) }, 48000);
+    auto monoMain = noise (30000, 0.3f, 13);
+    ws.write ("mono-main.wav", { monoMain }, 48000);
+    // the ducked music past its end is what its last frames leave there
+    monoMain.resize (40000, 0.0f);
+    ws.write ("mono-main-as-long.wav", { monoMain }, 48000);
     struct Case
     {
-        const char *main, *voice, *voiceGain;
+        const char *main, *duckedMain, *voice, *voiceGain;
     };
     const Case cases[] = {
-        { "main.wav", "side.wav", "-6" },                   // a mono voice into both channels
-        { "mono-main.wav", "long-stereo-voice.wav", "3" }, // a stereo voice's mean, past the music's end
+        { "main.wav", "main.wav", "side.wav", "-6" }, // a mono voice into both channels
+        { "mono-main.wav", "mono-main-as-long.wav", "long-stereo-voice.wav", "3" }, // a stereo voice's mean
     };
     for (const auto& c : cases)
     {
         const juce::StringArray common { "--float", "--force", "--set", "amt=12", "--set", "thr=-60" };
-        ASSERT_EQ (ws.render (c.main, c.voice, "ducked.wav", common).code, 0);
-        ASSERT_EQ (ws.render (c.main, c.voice, "mix.wav", common + juce::StringArray { "--mix", "--voice-gain", c.voiceGain })
+        ASSERT_EQ (ws.render (c.duckedMain, c.voice, "ducked.wav", common).code, 0);
+        ASSERT_EQ (ws.render (c.main, c.voice, "mix.wav",
+                              common + juce::StringArray { "--mix", "--voice-gain", c.voiceGain })
                        .code,
                    0);
         ASSERT_EQ (ws.render (c.main, c.voice, "episode.wav",
-                              common + juce::StringArray { "--mix", "--voice-gain", c.voiceGain, "--loudness", "-20" })
+                              common + juce::StringArray { "--mix", "--voice-gain", c.voiceGain, "--loudness",
+                                                           "-20" })
                        .code,
                    0);
         const auto ducked = readAudioFile (ws.file ("ducked.wav"), "ducked").samples;
@@ -186,7 +202,7 @@ TEST (Episodes, MixIsTheDuckedMusicPlusTheVoiceTimesOneGain)
         const auto episode = readAudioFile (ws.file ("episode.wav"), "episode").samples;
         const auto g = juce::Decibels::decibelsToGain (juce::String (c.voiceGain).getFloatValue());
         ASSERT_EQ (mix.getNumChannels(), ducked.getNumChannels()) << c.voice;
-        ASSERT_EQ (mix.getNumSamples(), std::max (ducked.getNumSamples(), voice.getNumSamples())) << c.voice;
+        ASSERT_EQ (mix.getNumSamples(), ducked.getNumSamples()) << c.voice;
         ASSERT_EQ (episode.getNumSamples(), mix.getNumSamples()) << c.voice;
 
         // the episode is the mix times one gain, found by least squares
@@ -197,16 +213,16 @@ TEST (Episodes, MixIsTheDuckedMusicPlusTheVoiceTimesOneGain)
                 float v = 0.0f;
                 for (int vc = 0; vc < voice.getNumChannels() && i < voice.getNumSamples(); ++vc)
                     v += voice.getSample (vc, i) / (float) voice.getNumChannels();
-                const float music = i < ducked.getNumSamples() ? ducked.getSample (ch, i) : 0.0f;
-                worstMix = std::max (worstMix, (double) std::abs (mix.getSample (ch, i) - (music + g * v)));
+                worstMix = std::max (
+                    worstMix, (double) std::abs (mix.getSample (ch, i) - (ducked.getSample (ch, i) + g * v)));
                 cross += (double) episode.getSample (ch, i) * mix.getSample (ch, i);
                 power += (double) mix.getSample (ch, i) * mix.getSample (ch, i);
             }
         const double gain = cross / power;
         for (int ch = 0; ch < mix.getNumChannels(); ++ch)
             for (int i = 0; i < mix.getNumSamples(); ++i)
-                worstEpisode =
-                    std::max (worstEpisode, std::abs (episode.getSample (ch, i) - gain * mix.getSample (ch, i)));
+                worstEpisode = std::max (worstEpisode,
+                                         std::abs (episode.getSample (ch, i) - gain * mix.getSample (ch, i)));
         EXPECT_LT (worstMix, 1.0e-6) << c.voice;
         EXPECT_LT (worstEpisode, 1.0e-6) << c.voice;
         EXPECT_NEAR (measure (ws.file ("episode.wav")).integrated, -20.0, 0.1) << c.voice;
@@ -217,15 +233,17 @@ TEST (Episodes, ReportHasEveryJobOfABatchWithOneFailing)
 {
     Episodes ws;
     ws.file ("jobs.txt")
-        .replaceWithText (ws.path ("music.wav") + " " + ws.path ("voice.wav") + " " + ws.path ("ep1.wav") + "\n" +
-                          ws.path ("main.wav") + " " + ws.path ("side.wav") + " " + ws.path ("ep2.flac") + "\n" +
-                          ws.path ("missing.wav") + " " + ws.path ("side.wav") + " " + ws.path ("ep3.wav") + "\n");
-    const auto run = vexil ({ "render", "--list", ws.path ("jobs.txt"), "--jobs", "2", "--mix", "--loudness", "-16",
-                              "--set", "amt=9", "--report", ws.path ("report.json") });
+        .replaceWithText (ws.path ("music.wav") + " " + ws.path ("voice.wav") + " " + ws.path ("ep1.wav") +
+                          "\n" + ws.path ("main.wav") + " " + ws.path ("side.wav") + " " +
+                          ws.path ("ep2.flac") + "\n" + ws.path ("missing.wav") + " " + ws.path ("side.wav") +
+                          " " + ws.path ("ep3.wav") + "\n");
+    const auto run = vexil ({ "render", "--list", ws.path ("jobs.txt"), "--jobs", "2", "--mix", "--loudness",
+                              "-16", "--set", "amt=9", "--report", ws.path ("report.json") });
     EXPECT_EQ (run.code, 1);
-    const std::regex line ("wrote .*ep1\\.wav: main -[0-9]+\\.[0-9] LUFS, LRA [0-9]+\\.[0-9] LU, true peak -[0-9]+\\.[0-9] "
-                           "dBTP; out -1[56]\\.[0-9] LUFS, LRA [0-9]+\\.[0-9] LU, true peak -[0-9]+\\.[0-9] dBTP; "
-                           "gain [+-][0-9]+\\.[0-9] dB\n");
+    const std::regex line (
+        "wrote .*ep1\\.wav: main -[0-9]+\\.[0-9] LUFS, LRA [0-9]+\\.[0-9] LU, true peak -[0-9]+\\.[0-9] "
+        "dBTP; out -1[56]\\.[0-9] LUFS, LRA [0-9]+\\.[0-9] LU, true peak -[0-9]+\\.[0-9] dBTP; "
+        "gain [+-][0-9]+\\.[0-9] dB\n");
     EXPECT_TRUE (std::regex_search (run.out, line)) << run.out;
 
     const auto report = juce::JSON::parse (ws.file ("report.json"));
@@ -241,7 +259,8 @@ TEST (Episodes, ReportHasEveryJobOfABatchWithOneFailing)
     const auto* jobs = report["jobs"].getArray();
     ASSERT_NE (jobs, nullptr);
     ASSERT_EQ (jobs->size(), 3);
-    const std::pair<const char*, const char*> done[] = { { "music.wav", "ep1.wav" }, { "main.wav", "ep2.flac" } };
+    const std::pair<const char*, const char*> done[] = { { "music.wav", "ep1.wav" },
+                                                         { "main.wav", "ep2.flac" } };
     for (int i = 0; i < 2; ++i)
     {
         const auto job = (*jobs)[i];
@@ -255,7 +274,8 @@ TEST (Episodes, ReportHasEveryJobOfABatchWithOneFailing)
         const auto outFigures = measure (ws.file (out));
         EXPECT_NEAR ((double) job["main"]["loudness"]["integratedLufs"], mainFigures.integrated, 0.01) << out;
         EXPECT_NEAR ((double) job["main"]["loudness"]["truePeakDbtp"], mainFigures.truePeak, 0.01) << out;
-        EXPECT_NEAR ((double) job["output"]["loudness"]["integratedLufs"], outFigures.integrated, 0.01) << out;
+        EXPECT_NEAR ((double) job["output"]["loudness"]["integratedLufs"], outFigures.integrated, 0.01)
+            << out;
         EXPECT_NEAR ((double) job["output"]["loudness"]["loudnessRangeLu"], outFigures.range, 0.1) << out;
         EXPECT_NEAR ((double) job["output"]["loudness"]["truePeakDbtp"], outFigures.truePeak, 0.01) << out;
         EXPECT_NEAR (outFigures.integrated, -16.0, 0.1) << out;

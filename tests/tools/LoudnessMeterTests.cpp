@@ -31,8 +31,9 @@ LoudnessFigures measureTone (const std::vector<Stretch>& stretches, double freq 
             const int n = (int) std::min ((juce::int64) blockSize, length - done);
             for (int i = 0; i < n; ++i, ++t)
             {
-                const auto x = (float) (amplitude *
-                                        std::sin (juce::MathConstants<double>::twoPi * freq * (double) t / rate + phase));
+                const auto x = (float) (amplitude * std::sin (juce::MathConstants<double>::twoPi * freq *
+                                                                  (double) t / rate +
+                                                              phase));
                 block.setSample (0, i, x);
                 block.setSample (1, i, x);
             }
@@ -59,7 +60,9 @@ TEST (LoudnessMeter, IntegratedLoudnessOfTheEbuReferenceSignals)
         { "4: -72 to -23 and back (both gates)",
           { { -72, 10 }, { -36, 10 }, { -23, 60 }, { -36, 10 }, { -72, 10 } },
           -23.0 },
-        { "5: -26, -20, -26 dBFS (the loud stretch ungated)", { { -26, 20 }, { -20, 20.1 }, { -26, 20 } }, -23.0 },
+        { "5: -26, -20, -26 dBFS (the loud stretch ungated)",
+          { { -26, 20 }, { -20, 20.1 }, { -26, 20 } },
+          -23.0 },
     };
     for (const auto& c : cases)
         EXPECT_NEAR (measureTone (c.stretches).integrated, c.lufs, 0.1) << c.what;
@@ -90,7 +93,8 @@ TEST (LoudnessMeter, TruePeakSeesBetweenTheSamples)
     // sample is 3 dB below the peak), reads -6 dBTP within +0.2 / -0.4 dB.
     for (const double phaseDegrees : { 0.0, 45.0 })
     {
-        const auto f = measureTone ({ { -6.0, 5.0 } }, 12000.0, phaseDegrees * juce::MathConstants<double>::pi / 180.0);
+        const auto f =
+            measureTone ({ { -6.0, 5.0 } }, 12000.0, phaseDegrees * juce::MathConstants<double>::pi / 180.0);
         EXPECT_GT (f.truePeak, -6.4) << phaseDegrees;
         EXPECT_LT (f.truePeak, -5.8) << phaseDegrees;
         EXPECT_NEAR (f.samplePeak, phaseDegrees > 0 ? -9.0 : -6.0, 0.05) << phaseDegrees;

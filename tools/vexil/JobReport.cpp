@@ -66,8 +66,7 @@ juce::var settingsEntry (const JobSettings& settings, juce::AudioProcessor& conf
     auto* parameters = new juce::DynamicObject();
     for (auto* p : configured.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-            parameters->setProperty (ranged->getParameterID(),
-                                     ranged->convertFrom0to1 (ranged->getValue()));
+            parameters->setProperty (ranged->getParameterID(), ranged->convertFrom0to1 (ranged->getValue()));
 
     auto* o = new juce::DynamicObject();
     o->setProperty ("mix", settings.mix);
@@ -94,11 +93,13 @@ juce::String describe (const JobOutcome& outcome)
     if (r.gain)
         text << "; gain " << (r.gain->gainDb >= 0.0 ? "+" : "") << juce::String (r.gain->gainDb, 1) << " dB";
     if (r.gain && r.gain->shortfall > 0.0)
-        text << ", " << juce::String (r.gain->shortfall, 1) << " LU short of the target under the true-peak ceiling";
+        text << ", " << juce::String (r.gain->shortfall, 1)
+             << " LU short of the target under the true-peak ceiling";
     return text;
 }
 
-void checkReportTarget (const juce::File& file, const std::vector<JobFiles>& jobs, const JobSettings& settings)
+void checkReportTarget (const juce::File& file, const std::vector<JobFiles>& jobs,
+                        const JobSettings& settings)
 {
     auto used = settings.otherInputs;
     for (const auto& job : jobs)
@@ -113,8 +114,8 @@ void checkReportTarget (const juce::File& file, const std::vector<JobFiles>& job
         throw CliError ((file.getFullPathName() + " exists; add --force to overwrite it").toStdString());
 }
 
-void writeReport (const juce::File& file, const std::vector<JobOutcome>& outcomes, const JobSettings& settings,
-                  juce::AudioProcessor& configured)
+void writeReport (const juce::File& file, const std::vector<JobOutcome>& outcomes,
+                  const JobSettings& settings, juce::AudioProcessor& configured)
 {
     juce::Array<juce::var> jobs;
     int succeeded = 0;

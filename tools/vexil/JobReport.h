@@ -19,12 +19,13 @@ juce::String describe (const JobOutcome& outcome);
 
 // Throws CliError if the report would replace a file that a job reads or
 // writes, or an existing file without force.
-void checkReportTarget (const juce::File& file, const std::vector<JobFiles>& jobs, const JobSettings& settings);
+void checkReportTarget (const juce::File& file, const std::vector<JobFiles>& jobs,
+                        const JobSettings& settings);
 
 // Writes a JSON report of every job: its files, whether it succeeded (or
 // why not), the loudness figures, the gain applied, the time taken, and the
 // settings all jobs shared, among them processor's parameter values. The
 // report replaces FILE only once complete.
-void writeReport (const juce::File& file, const std::vector<JobOutcome>& outcomes, const JobSettings& settings,
-                  juce::AudioProcessor& configured);
+void writeReport (const juce::File& file, const std::vector<JobOutcome>& outcomes,
+                  const JobSettings& settings, juce::AudioProcessor& configured);
 } // namespace vexil::cli

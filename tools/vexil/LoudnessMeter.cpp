@@ -43,7 +43,8 @@ LoudnessMeter::~LoudnessMeter()
     ebur128_destroy (&state->meter);
 }
 
-void LoudnessMeter::add (const juce::AudioBuffer<float>& block, int firstChannel, int startSample, int numSamples)
+void LoudnessMeter::add (const juce::AudioBuffer<float>& block, int firstChannel, int startSample,
+                         int numSamples)
 {
     const auto channels = (int) state->meter->channels;
     for (int done = 0; done < numSamples; done += interleavedFrames)

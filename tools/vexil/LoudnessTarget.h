@@ -7,7 +7,7 @@ namespace vexil::cli
 // Where a file's integrated loudness should land, and the true peak it must stay under.
 struct LoudnessTarget
 {
-    double integrated = -16.0; // LUFS
+    double integrated = -16.0;     // LUFS
     double truePeakCeiling = -1.0; // dBTP
 };
 

@@ -132,21 +132,23 @@ JobResult RenderJob::run (const std::function<void (double)>& progress)
     OutputFile out (firstPass ? firstPass->getFile() : files.out, rate, channels,
                     firstPass || settings.asFloat ? 32 : main->getBitsPerSample());
 
+    // What is written is measured, so the voice joins before the meter.
+    std::optional<MeasuredSink> measuredOutput;
+    SampleSink* sink = &out;
+    if (measure)
+        sink = &measuredOutput.emplace (out, channels, rate);
+
     // The voice for the mix is read once more, from its own start.
     std::optional<InputFile> voiceFile;
     std::optional<Resampler> voiceResampled;
     std::optional<VoiceMix> mix;
-    SampleSink* sink = &out;
     if (settings.mix)
     {
         voiceFile.emplace (files.sidechain, "sidechain");
         auto& voice = atRate (*voiceFile, *voiceFile, rate, voiceResampled);
-        sink = &mix.emplace (out, channels, voice,
+        sink = &mix.emplace (*sink, channels, voice,
                              juce::Decibels::decibelsToGain (settings.voiceGainDb, -1000.0f));
     }
-    std::optional<MeasuredSink> measuredOutput;
-    if (measure)
-        sink = &measuredOutput.emplace (*sink, channels, rate);
 
     const double renderShare = firstPass ? 0.8 : 1.0;
     RenderOptions options;
