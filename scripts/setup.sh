@@ -11,7 +11,7 @@ packages=(
     build-essential cmake ninja-build pkg-config ccache dpkg-dev debian-archive-keyring
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
-    zlib1g-dev libpng-dev libjpeg-dev libflac-dev libogg-dev libvorbis-dev libsoxr-dev
+    zlib1g-dev libpng-dev libjpeg-dev libflac-dev libogg-dev libvorbis-dev libsoxr-dev libebur128-dev
     libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev liblilv-dev
     clang lld libclang-rt-14-dev xvfb xauth curl sordi lv2-dev jalv jackd2 locales
     sox time clang-format

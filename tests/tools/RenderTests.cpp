@@ -1,6 +1,6 @@
 #include "AudioFiles.h"
 #include "BufferSource.h"
-#include "Cli.h"
+#include "CliWorkspace.h"
 #include "FactoryPresets.h"
 #include "OfflineRenderer.h"
 #include "ParameterArgs.h"
@@ -15,62 +15,6 @@
 
 namespace
 {
-using vexil::cli::runCli;
-
-struct CliRun
-{
-    int code;
-    std::string out, err;
-};
-
-CliRun vexil (const juce::StringArray& args)
-{
-    std::ostringstream out, err;
-    const int code = runCli (args, out, err);
-    return { code, out.str(), err.str() };
-}
-
-juce::AudioBuffer<float> toBuffer (const ProcessorRig::Signal& s)
-{
-    juce::AudioBuffer<float> b ((int) s.size(), (int) s[0].size());
-    for (size_t ch = 0; ch < s.size(); ++ch)
-        b.copyFrom ((int) ch, 0, s[ch].data(), (int) s[ch].size());
-    return b;
-}
-
-// A scratch folder with a main and a sidechain file.
-struct Workspace
-{
-    Workspace()
-    {
-        dir.createDirectory();
-        main = { noise (30000, 0.3f, 1), noise (30000, 0.3f, 2) };
-        sidechain = { noise (30000, 0.5f, 3) };
-        write ("main.wav", main, 48000);
-        write ("side.wav", sidechain, 48000);
-    }
-
-    void write (const char* name, const ProcessorRig::Signal& s, double rate, int bits = 32) const
-    {
-        vexil::cli::writeAudioFile (file (name), toBuffer (s), rate, bits);
-    }
-
-    juce::String path (const char* name) const { return file (name).getFullPathName(); }
-    juce::File file (const char* name) const { return dir.getChildFile (name); }
-    juce::StringArray names() const
-    {
-        juce::StringArray list;
-        for (const auto& f : dir.findChildFiles (juce::File::findFilesAndDirectories, false))
-            list.add (f.getFileName());
-        list.sort (false);
-        return list;
-    }
-
-    const juce::TemporaryFile temp;
-    const juce::File dir = temp.getFile();
-    ProcessorRig::Signal main, sidechain;
-};
-
 // The whole sidechain converted at once, as the renderer did before it streamed.
 ProcessorRig::Signal resampledAtOnce (const ProcessorRig::Signal& input, double fromRate, double toRate)
 {
@@ -297,6 +241,21 @@ TEST (Render, ProblemsGiveOneLineAnExitCodeAndNoFile)
           { "render", ws.path ("main.wav"), ws.path ("side.wav"), ws.path ("three.wav"), ws.path ("side.wav"),
             "-o", ws.path ("jobs.txt") },
           "-o names a folder" },
+        { "voice gain without a mix", render ("main.wav", "out.wav", { "--voice-gain", "-3" }), "add --mix" },
+        { "ceiling without a target", render ("main.wav", "out.wav", { "--true-peak", "-2" }),
+          "add --loudness" },
+        { "a mix of the delayed output", render ("main.wav", "out.wav", { "--mix", "--keep-latency" }),
+          "leave out --keep-latency" },
+        { "a target above full scale", render ("main.wav", "out.wav", { "--loudness", "3" }),
+          "--loudness needs a number from -60 to 0, not '3'" },
+        { "a target that is no number", render ("main.wav", "out.wav", { "--loudness", "-16dB" }),
+          "--loudness needs a number" },
+        { "a report over an existing file",
+          render ("main.wav", "out.wav", { "--report", ws.path ("jobs.txt") }),
+          "jobs.txt exists; add --force" },
+        { "a report over an input",
+          render ("main.wav", "out.wav", { "--report", ws.path ("side.wav"), "--force" }),
+          "is a file the render reads or writes" },
     };
 
     for (const auto& c : cases)
@@ -377,9 +336,19 @@ TEST (Render, InterruptionStopsEveryJobAndLeavesNoFileBehind)
         "--plot", ws.path ("out.png")
     };
     const juce::StringArray batch { "render", "--list", ws.path ("jobs.txt"), "--jobs", "2" };
+    const juce::StringArray episode { "render",
+                                      ws.path ("long.wav"),
+                                      ws.path ("side.wav"),
+                                      "-o",
+                                      ws.path ("ep.wav"),
+                                      "--mix",
+                                      "--loudness",
+                                      "-16",
+                                      "--report",
+                                      ws.path ("report.json") };
 
     std::signal (SIGINT, SIG_IGN); // a signal that came too late must not end the test
-    for (const auto* args : { &single, &batch })
+    for (const auto* args : { &single, &batch, &episode })
     {
         const auto before = ws.names();
         CliRun run {};
@@ -392,7 +361,7 @@ TEST (Render, InterruptionStopsEveryJobAndLeavesNoFileBehind)
 
         EXPECT_EQ (run.code, 130) << run.err;
         EXPECT_NE (run.err.find ("interrupted"), std::string::npos) << run.err;
-        EXPECT_EQ (ws.names(), before) << (args == &single ? "single" : "batch"); // no output, no temporary
+        EXPECT_EQ (ws.names(), before) << args->joinIntoString (" "); // no output, no temporary
     }
     std::signal (SIGINT, SIG_DFL);
 }

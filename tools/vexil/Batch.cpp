@@ -32,6 +32,7 @@ struct Board
     std::condition_variable changed;
     std::vector<Message> messages;            // not printed yet
     std::vector<std::optional<Running>> rows; // one per thread
+    std::vector<JobOutcome> outcomes;         // one per job
     int succeeded = 0, failed = 0, threadsDone = 0;
     double audioSeconds = 0.0;
 };
@@ -82,24 +83,25 @@ void runJobs (const std::vector<JobFiles>& jobs, const JobSettings& settings, bo
         }
 
         std::vector<Board::Message> said;
-        bool ok = false;
-        double seconds = 0.0;
+        JobOutcome outcome;
+        outcome.files = files;
+        const auto started = juce::Time::getMillisecondCounterHiRes();
         try
         {
             RenderJob job (files, settings);
-            seconds = job.getSeconds();
-            const auto warning = job.run (
+            outcome.audioSeconds = job.getSeconds();
+            outcome.result = job.run (
                 [&] (double fraction)
                 {
                     throwIfInterrupted();
                     const std::scoped_lock hold (board.lock);
                     board.rows[(size_t) row]->fraction = fraction;
                 });
-            ok = true;
-            if (warning.isNotEmpty())
-                said.push_back ({ true, "warning: " + outName + ": " + warning });
+            outcome.ok = true;
+            if (outcome.result.warning.isNotEmpty())
+                said.push_back ({ true, "warning: " + outName + ": " + outcome.result.warning });
             if (!quiet)
-                said.push_back ({ false, "wrote " + outName });
+                said.push_back ({ false, describe (outcome) });
         }
         catch (const Interrupted&)
         {
@@ -107,17 +109,20 @@ void runJobs (const std::vector<JobFiles>& jobs, const JobSettings& settings, bo
         }
         catch (const std::exception& e) // CliError, or anything else that stops only this job
         {
-            said.push_back ({ true, "vexil: " + outName + ": " + juce::String (e.what()) });
+            outcome.error = e.what();
+            said.push_back ({ true, "vexil: " + outName + ": " + outcome.error });
         }
+        outcome.elapsedSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
 
         const std::scoped_lock hold (board.lock);
         board.rows[(size_t) row].reset();
-        if (pendingInterruption() == 0 || ok)
+        if (pendingInterruption() == 0 || outcome.ok)
         {
-            (ok ? board.succeeded : board.failed) += 1;
-            board.audioSeconds += ok ? seconds : 0.0;
+            (outcome.ok ? board.succeeded : board.failed) += 1;
+            board.audioSeconds += outcome.ok ? outcome.audioSeconds : 0.0;
         }
         board.messages.insert (board.messages.end(), said.begin(), said.end());
+        board.outcomes[i] = std::move (outcome);
         board.changed.notify_one();
     }
 
@@ -127,14 +132,15 @@ void runJobs (const std::vector<JobFiles>& jobs, const JobSettings& settings, bo
 }
 } // namespace
 
-int runBatch (const std::vector<JobFiles>& jobs, const JobSettings& settings, const BatchOptions& options,
-              std::ostream& out, std::ostream& err)
+std::vector<JobOutcome> runBatch (const std::vector<JobFiles>& jobs, const JobSettings& settings,
+                                  const BatchOptions& options, std::ostream& out, std::ostream& err)
 {
     checkJobsApart (jobs);
     const auto started = juce::Time::getMillisecondCounterHiRes();
     const int threads = std::clamp (options.threads, 1, (int) jobs.size());
     Board board;
     board.rows.resize ((size_t) threads);
+    board.outcomes.resize (jobs.size());
     std::atomic<size_t> next { 0 };
 
     std::vector<std::thread> workers;
@@ -186,6 +192,6 @@ int runBatch (const std::vector<JobFiles>& jobs, const JobSettings& settings, co
         out << "\n" << std::flush;
     }
     throwIfInterrupted();
-    return board.failed == 0 ? 0 : 1;
+    return std::move (board.outcomes);
 }
 } // namespace vexil::cli

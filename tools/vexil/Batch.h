@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RenderJob.h"
+#include "JobReport.h"
 
 #include <ostream>
 #include <vector>
@@ -17,9 +17,9 @@ struct BatchOptions
 // Runs every job (throwing CliError first if two write the same file, or one
 // writes what another reads), each with its own processor and files; a failing job does
 // not stop the others. Says what each job wrote or why it failed as it ends,
-// then sums up. Returns 0 when every job succeeded and 1 otherwise; after
+// then sums up. Returns how each job ended, in the jobs' order; after
 // SIGINT or SIGTERM (under an InterruptionGuard) the running jobs stop,
 // remove their temporary files, and Interrupted is thrown.
-int runBatch (const std::vector<JobFiles>& jobs, const JobSettings& settings, const BatchOptions& options,
-              std::ostream& out, std::ostream& err);
+std::vector<JobOutcome> runBatch (const std::vector<JobFiles>& jobs, const JobSettings& settings,
+                                  const BatchOptions& options, std::ostream& out, std::ostream& err);
 } // namespace vexil::cli

@@ -7,6 +7,7 @@
 #include "DemoMaterial.h"
 #include "Interruption.h"
 #include "JobList.h"
+#include "JobReport.h"
 #include "LiveCommand.h"
 #include "OutputFile.h"
 #include "ParameterAccess.h"
@@ -45,11 +46,22 @@ render options:
   --list FILE       also run the jobs in FILE, one "MAIN SIDECHAIN OUT" per line
   --jobs N          run N jobs at once (default: one per core)
 
+episodes:
+  --mix             write the ducked MAIN with SIDECHAIN added (at MAIN's rate and
+                    channels, as long as the longer of the two)
+  --voice-gain DB   the sidechain's level in the mix (default 0)
+  --loudness LUFS   one gain for the whole output so its integrated loudness lands
+                    on LUFS (e.g. -16 for podcasts, -23 for broadcast)
+  --true-peak DBTP  the ceiling that gain stops at (default -1); never clips
+  --report FILE     write a JSON report of every job: files, settings, loudness
+                    and true peak in and out, gain applied, time taken
+
 MAIN and SIDECHAIN are mono or stereo WAV, AIFF or FLAC of any length; a sidechain
 at another sample rate is resampled, and is silent past its end. OUT's extension
 picks its format; when OUT is a folder (always with several pairs) each output
 takes its MAIN's name. A failing job does not stop the others; the exit status is
-0 only if every job succeeded.
+0 only if every job succeeded. With --mix, --loudness or --report, each job's line
+gives the integrated loudness, loudness range and true peak of MAIN and of OUT.
 
 live options (and --set, --state, --preset as for render):
   --name NAME       the JACK client's name (default vexil)
@@ -72,6 +84,9 @@ struct Arguments
     bool keepLatency = false, asFloat = false, force = false, quiet = false;
     juce::String jobList;
     int jobs = 0; // 0: one per core
+    bool mix = false;
+    std::optional<double> voiceGain, loudness, truePeak;
+    juce::String report;
 };
 
 int jobCount (const juce::String& text)
@@ -80,6 +95,17 @@ int jobCount (const juce::String& text)
     if (!t.containsOnly ("0123456789") || t.isEmpty() || t.getIntValue() < 1)
         throw CliError (("--jobs needs a whole number of at least 1, not '" + text + "'").toStdString());
     return t.getIntValue();
+}
+
+double decibels (const juce::String& option, const juce::String& text, double lowest, double highest)
+{
+    const auto t = text.trim();
+    const auto value = t.getDoubleValue();
+    if (t.isEmpty() || !t.containsOnly ("0123456789.-+") || value < lowest || value > highest)
+        throw CliError ((option + " needs a number from " + juce::String (lowest) + " to " +
+                         juce::String (highest) + ", not '" + text + "'")
+                            .toStdString());
+    return value;
 }
 
 Arguments parse (const juce::StringArray& args, int from)
@@ -117,6 +143,16 @@ Arguments parse (const juce::StringArray& args, int from)
             a.jobList = valueAfter (i);
         else if (arg == "--jobs")
             a.jobs = jobCount (valueAfter (i));
+        else if (arg == "--mix")
+            a.mix = true;
+        else if (arg == "--voice-gain")
+            a.voiceGain = decibels (arg, valueAfter (i), -60.0, 24.0);
+        else if (arg == "--loudness")
+            a.loudness = decibels (arg, valueAfter (i), -60.0, 0.0);
+        else if (arg == "--true-peak")
+            a.truePeak = decibels (arg, valueAfter (i), -30.0, 0.0);
+        else if (arg == "--report")
+            a.report = valueAfter (i);
         else if (arg.startsWith ("-") && arg.length() > 1)
             throw CliError (("unknown option " + arg + " (see 'vexil --help')").toStdString());
         else
@@ -180,9 +216,15 @@ std::vector<JobFiles> jobsFor (const Arguments& a)
     return jobs;
 }
 
-int runRender (const Arguments& a, std::ostream& out, std::ostream& err)
+JobSettings settingsFor (const Arguments& a)
 {
-    auto jobs = jobsFor (a);
+    if (a.voiceGain && !a.mix)
+        throw CliError ("--voice-gain sets the voice's level in the mix; add --mix");
+    if (a.truePeak && !a.loudness)
+        throw CliError ("--true-peak is the ceiling for --loudness; add --loudness");
+    if (a.mix && a.keepLatency)
+        throw CliError ("--mix lines the voice up with the aligned output; leave out --keep-latency");
+
     JobSettings settings;
     settings.configure = [&a] (VexilProcessor& processor) { configure (processor, a); };
     if (a.state.isNotEmpty())
@@ -190,37 +232,81 @@ int runRender (const Arguments& a, std::ostream& out, std::ostream& err)
     settings.keepLatency = a.keepLatency;
     settings.asFloat = a.asFloat;
     settings.force = a.force;
+    settings.mix = a.mix;
+    settings.voiceGainDb = (float) a.voiceGain.value_or (0.0);
+    if (a.loudness)
+        settings.loudness = LoudnessTarget { *a.loudness, a.truePeak.value_or (-1.0) };
+    settings.measure = a.report.isNotEmpty();
+    return settings;
+}
 
-    if (jobs.size() > 1 || a.jobList.isNotEmpty())
+// One job in the foreground, with a progress bar; a CliError becomes the outcome's error.
+JobOutcome runSingle (const JobFiles& files, const JobSettings& settings, bool quiet)
+{
+    JobOutcome outcome;
+    outcome.files = files;
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    try
     {
-        if (a.plot.isNotEmpty())
-            throw CliError ("--plot draws one job; render several jobs without it");
-        VexilProcessor check; // a bad setting is one error, not one per job
-        configure (check, a);
+        RenderJob job (files, settings);
+        outcome.audioSeconds = job.getSeconds();
+        ProgressBar bar (std::cerr, !quiet && job.getSeconds() > 5.0 && stderrIsTerminal());
+        outcome.result = job.run (
+            [&bar] (double fraction)
+            {
+                throwIfInterrupted();
+                bar.update (fraction);
+            });
+        outcome.ok = true;
+    }
+    catch (const CliError& e)
+    {
+        outcome.error = e.what();
+    }
+    outcome.elapsedSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+    return outcome;
+}
+
+int runRender (const Arguments& a, std::ostream& out, std::ostream& err)
+{
+    auto jobs = jobsFor (a);
+    const auto settings = settingsFor (a);
+    const bool batch = jobs.size() > 1 || a.jobList.isNotEmpty();
+    if (batch && a.plot.isNotEmpty())
+        throw CliError ("--plot draws one job; render several jobs without it");
+    if (!batch && a.plot.isNotEmpty())
+        jobs.front().plot = fileFor (a.plot);
+    VexilProcessor configured; // a bad setting is one error, not one per job
+    configure (configured, a);
+    const auto report = a.report.isNotEmpty() ? fileFor (a.report) : juce::File();
+    if (report != juce::File())
+        checkReportTarget (report, jobs, settings);
+
+    std::vector<JobOutcome> outcomes;
+    if (batch)
+    {
         BatchOptions options;
         options.threads = a.jobs > 0 ? a.jobs : (int) std::max (1u, std::thread::hardware_concurrency());
         options.quiet = a.quiet;
         options.showProgress = !a.quiet && stderrIsTerminal();
-        return runBatch (jobs, settings, options, out, err);
+        outcomes = runBatch (jobs, settings, options, out, err);
     }
+    else
+    {
+        outcomes.push_back (runSingle (jobs.front(), settings, a.quiet));
+    }
+    if (report != juce::File())
+        writeReport (report, outcomes, settings, configured);
+    if (batch)
+        return std::all_of (outcomes.begin(), outcomes.end(), [] (auto& o) { return o.ok; }) ? 0 : 1;
 
-    auto& files = jobs.front();
-    if (a.plot.isNotEmpty())
-        files.plot = fileFor (a.plot);
-    RenderJob job (files, settings);
-    ProgressBar bar (std::cerr, !a.quiet && job.getSeconds() > 5.0 && stderrIsTerminal());
-    const auto warning = job.run (
-        [&bar] (double fraction)
-        {
-            throwIfInterrupted();
-            bar.update (fraction);
-        });
-    if (warning.isNotEmpty())
-        err << "warning: " << warning << "\n";
-
+    const auto& single = outcomes.front();
+    if (!single.ok)
+        throw CliError (single.error.toStdString());
+    if (single.result.warning.isNotEmpty())
+        err << "warning: " << single.result.warning << "\n";
     if (!a.quiet)
-        out << "wrote " << files.out.getFullPathName()
-            << (a.plot.isNotEmpty() ? " and " + files.plot.getFullPathName() : "") << "\n";
+        out << describe (single) << "\n";
     return 0;
 }
 

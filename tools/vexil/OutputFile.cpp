@@ -10,12 +10,7 @@ namespace vexil::cli
 OutputFile::OutputFile (const juce::File& targetFile, double sampleRate, int numChannels, int bitsPerSample)
     : target (targetFile)
 {
-    {
-        // JUCE names it with its shared random generator, which is not safe across job threads
-        static std::mutex naming;
-        const std::scoped_lock lock (naming);
-        temp.emplace (target);
-    }
+    emplaceTemporaryFile (temp, target);
 
     auto* format = audioFormats().findFormatForFileExtension (target.getFileExtension());
     if (format == nullptr)
@@ -51,6 +46,14 @@ void OutputFile::write (const juce::AudioBuffer<float>& block, int startSample, 
 
     if (!writer->writeFromFloatArrays (channels, (int) writer->getNumChannels(), numSamples))
         throw CliError (("writing " + target.getFullPathName() + " failed").toStdString());
+}
+
+void emplaceTemporaryFile (std::optional<juce::TemporaryFile>& temp, const juce::File& target)
+{
+    // JUCE names it with its shared random generator, which is not safe across job threads
+    static std::mutex naming;
+    const std::scoped_lock lock (naming);
+    temp.emplace (target);
 }
 
 void OutputFile::commit()

@@ -27,4 +27,7 @@ private:
     std::optional<juce::TemporaryFile> temp;
     std::unique_ptr<juce::AudioFormatWriter> writer; // closed before temp goes
 };
+
+// Creates a temporary file beside target (safe from any job thread); it goes when temp does.
+void emplaceTemporaryFile (std::optional<juce::TemporaryFile>& temp, const juce::File& target);
 } // namespace vexil::cli

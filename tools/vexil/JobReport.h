@@ -1,0 +1,31 @@
+#pragma once
+
+#include "RenderJob.h"
+
+namespace vexil::cli
+{
+// How one job of a command ended.
+struct JobOutcome
+{
+    JobFiles files;
+    bool ok = false;
+    juce::String error; // why it failed
+    JobResult result;   // when it succeeded
+    double audioSeconds = 0.0, elapsedSeconds = 0.0;
+};
+
+// "wrote OUT", with the loudness of the main input and of the output when they were measured.
+juce::String describe (const JobOutcome& outcome);
+
+// Throws CliError if the report would replace a file that a job reads or
+// writes, or an existing file without force.
+void checkReportTarget (const juce::File& file, const std::vector<JobFiles>& jobs,
+                        const JobSettings& settings);
+
+// Writes a JSON report of every job: its files, whether it succeeded (or
+// why not), the loudness figures, the gain applied, the time taken, and the
+// settings all jobs shared, among them processor's parameter values. The
+// report replaces FILE only once complete.
+void writeReport (const juce::File& file, const std::vector<JobOutcome>& outcomes,
+                  const JobSettings& settings, juce::AudioProcessor& configured);
+} // namespace vexil::cli
