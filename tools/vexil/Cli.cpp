@@ -13,6 +13,7 @@
 #include "ParameterIds.h"
 #include "ProgressBar.h"
 #include "RenderJob.h"
+#include "Version.h"
 
 #include <thread>
 #include <utility>
@@ -30,6 +31,7 @@ constexpr const char* usage = R"(usage:
   vexil demo [DIR] [--plot PNG] [--quiet]        render built-in material into DIR (default ./vexil-demo)
   vexil info [--presets]                         list the parameters, or the factory presets
   vexil --help
+  vexil --version                                print the version, and the commit built from
 
 render options:
   --set id=value    set a parameter in its own units (repeatable), e.g. --set amt=9 --set relauto=Off
@@ -345,6 +347,11 @@ int runCli (const juce::StringArray& args, std::ostream& out, std::ostream& err)
     if (command == "--help" || command == "-h" || command == "help")
     {
         out << usage;
+        return 0;
+    }
+    if (command == "--version")
+    {
+        out << versionText();
         return 0;
     }
 
