@@ -10,7 +10,7 @@ set(CMAKE_CXX_FLAGS_INIT "-stdlib=libc++")
 
 set(CMAKE_CXX_STANDARD_LIBRARIES "-Wl,-Bstatic -lc++ -lc++abi -Wl,-Bdynamic -lpthread -lm -ldl")
 foreach(kind EXE SHARED MODULE)
-    set(CMAKE_${kind}_LINKER_FLAGS_INIT "-stdlib=libc++ -nostdlib++")
+    set(CMAKE_${kind}_LINKER_FLAGS_INIT "-stdlib=libc++ -nostdlib++ -Wl,-z,relro,-z,now")
 endforeach()
 
 set(CMAKE_CXX_LINK_EXECUTABLE

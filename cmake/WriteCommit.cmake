@@ -1,9 +1,9 @@
-# Run at build time: cmake -DSOURCE=<dir> -DOUT=<header> [-DCOMMIT=<id>] -P WriteCommit.cmake
+# Run at build time: cmake -DSOURCE=<dir> -DOUT=<header> -P WriteCommit.cmake
 # Writes the commit the tree is built from (with "-modified" when tracked files
 # differ from it) into OUT as VEXIL_COMMIT, touching OUT only when that changes.
-# COMMIT stands in where git cannot read the tree (a build root without git);
-# outside a checkout the commit is left empty.
-set(commit "${COMMIT}")
+# Where git cannot read the tree (a build root without git) the environment's
+# VEXIL_COMMIT stands in; outside a checkout the commit is left empty.
+set(commit "$ENV{VEXIL_COMMIT}")
 find_package(Git QUIET)
 if(GIT_FOUND)
     execute_process(COMMAND "${GIT_EXECUTABLE}" -C "${SOURCE}" rev-parse --short=12 HEAD

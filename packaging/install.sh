@@ -75,7 +75,7 @@ glibc=$(getconf GNU_LIBC_VERSION 2>/dev/null | awk '{ print $2 }')
 if [[ -n "$glibc" ]] && [[ "$(printf '%s\n' 2.31 "$glibc" | sort -V | head -n 1)" != 2.31 ]]; then
     refuse "ZK Vexil needs glibc 2.31 or newer; this machine has $glibc"
 fi
-for part in "bin/vexil" "bin/zk-vexil" "vst3/ZK Vexil.vst3" "lv2/ZK Vexil.lv2" "vexil.1"; do
+for part in "bin/vexil" "bin/zk-vexil" "vst3/ZK Vexil.vst3" "lv2/ZK Vexil.lv2" "vexil.1" "zk-vexil.1"; do
     [[ -e "$here/$part" ]] || refuse "$here/$part is missing: run install.sh from the unpacked release folder"
 done
 
@@ -100,6 +100,7 @@ add_tree "$here/vst3-presets" "$presets"
 add "$here/bin/vexil" "$bin/vexil"
 add "$here/bin/zk-vexil" "$bin/zk-vexil"
 add "$here/vexil.1" "$share/man/man1/vexil.1"
+add "$here/zk-vexil.1" "$share/man/man1/zk-vexil.1"
 add "$here/share/applications/zk-vexil.desktop" "$share/applications/zk-vexil.desktop"
 add "$here/share/icons/hicolor/256x256/apps/zk-vexil.png" "$share/icons/hicolor/256x256/apps/zk-vexil.png"
 

@@ -92,13 +92,15 @@ if [[ -n "$commit" && -n "$(git -C "$repo" status --porcelain --untracked-files=
 fi
 build_in_root() {
     in_root "$root" --bind "$repo" /src --bind "$juce_dir" /juce \
-        /usr/bin/env PKG_CONFIG_PATH=/opt/fftw/lib/pkgconfig "$@"
+        /usr/bin/env PKG_CONFIG_PATH=/opt/fftw/lib/pkgconfig VEXIL_COMMIT="$commit" "$@"
 }
 echo "release: building the release binaries in the Debian 11 root" >&2
-build_in_root $cmake_bin -S /src -B /build -G Ninja -DCMAKE_TOOLCHAIN_FILE=/src/cmake/PortableLinux.cmake \
-    -DCMAKE_BUILD_TYPE=Release -DVEXIL_JUCE_DIR=/juce -DVEXIL_WARNINGS_AS_ERRORS=ON \
-    -DVEXIL_BUILD_TESTS=OFF -DVEXIL_BUILD_BENCHMARKS=OFF "-DVEXIL_COMMIT=$commit" \
-    >"$release_dir/configure.log" 2>&1 || { tail -n 30 "$release_dir/configure.log" >&2; die "the release build could not be configured"; }
+if [[ ! -f "$root/build/build.ninja" ]]; then
+    build_in_root $cmake_bin -S /src -B /build -G Ninja -DCMAKE_TOOLCHAIN_FILE=/src/cmake/PortableLinux.cmake \
+        -DCMAKE_BUILD_TYPE=Release -DVEXIL_JUCE_DIR=/juce -DVEXIL_WARNINGS_AS_ERRORS=ON \
+        -DVEXIL_BUILD_TESTS=OFF -DVEXIL_BUILD_BENCHMARKS=OFF >"$release_dir/configure.log" 2>&1 \
+        || { tail -n 30 "$release_dir/configure.log" >&2; rm -rf "$root/build"; die "the release build could not be configured"; }
+fi
 (
     flock 9
     build_in_root $cmake_bin --build /build -j "$jobs" \
@@ -120,7 +122,7 @@ cp -R "$artefacts/VST3/ZK Vexil.vst3" "$tree/vst3/"
 cp -R "$artefacts/LV2/ZK Vexil.lv2" "$tree/lv2/"
 cp "$artefacts/Standalone/ZK Vexil" "$tree/bin/zk-vexil"
 cp "$built/tools/vexil/vexil" "$tree/bin/vexil"
-cp "$built/tools/vexil/vexil.1" "$tree/vexil.1"
+cp "$built/tools/vexil/vexil.1" "$repo/packaging/zk-vexil.1" "$tree/"
 in_root "$root" --bind "$stage_dir" /stage sh -c 'cd /stage && /build/tools/presets/vexil_presets --vst3 "$1/vst3-presets" >/dev/null &&
     find "$1" -type f \( -name "*.so" -o -path "*/bin/*" \) -exec strip --strip-unneeded {} +' sh "$name" \
     || die "could not write the VST3 presets or strip the binaries"
@@ -146,7 +148,9 @@ cp -R "$tree/lv2/ZK Vexil.lv2" "$pkg/usr/lib/lv2/"
 cp -R "$tree/vst3-presets" "$pkg/usr/share/vst3/presets/Zakolm Audio/ZK Vexil"
 cp "$tree/bin/vexil" "$tree/bin/zk-vexil" "$pkg/usr/bin/"
 cp -R "$tree/share/applications" "$tree/share/icons" "$pkg/usr/share/"
-gzip -9n <"$tree/vexil.1" >"$pkg/usr/share/man/man1/vexil.1.gz"
+for page in vexil.1 zk-vexil.1; do
+    gzip -9n <"$tree/$page" >"$pkg/usr/share/man/man1/$page.gz"
+done
 gzip -9n <"$repo/CHANGELOG.md" >"$pkg/usr/share/doc/zk-vexil/changelog.gz"
 cp "$repo/packaging/copyright" "$pkg/usr/share/doc/zk-vexil/copyright"
 find "$pkg" -type d -exec chmod 0755 {} +
