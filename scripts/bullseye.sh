@@ -51,25 +51,52 @@ unpack_pristine() {
     tar -xf "$pristine" -C "$1"
 }
 
+# bookworm_apt ARGS...: apt-get with a configuration of its own that reads
+# bookworm's package and source indexes (updated once per run).
+bookworm_apt() {
+    local apt_dir="$release_dir/apt-bookworm"
+    local opts=(-o Dir::Etc::SourceList="$apt_dir/sources.list" -o Dir::Etc::SourceParts="$apt_dir/parts"
+        -o Dir::Etc::PreferencesParts="$apt_dir/prefs" -o Dir::State::Lists="$apt_dir/lists"
+        -o Dir::State::Status="$apt_dir/status" -o Dir::Cache="$apt_dir/cache" -o APT::Sandbox::User=root)
+    if [[ -z "${bookworm_apt_ready:-}" ]]; then
+        mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/parts" "$apt_dir/prefs"
+        touch "$apt_dir/status"
+        {
+            echo "deb [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $archive bookworm main"
+            echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $archive bookworm main"
+        } >"$apt_dir/sources.list"
+        apt-get "${opts[@]}" update -qq || die "could not read bookworm's indexes from $archive"
+        bookworm_apt_ready=1
+    fi
+    apt-get "${opts[@]}" "$@"
+}
+
 # fetch_source PACKAGE: downloads bookworm's source package of PACKAGE into
 # "$release_dir/src" (once) and prints its upstream tarball.
 fetch_source() {
-    local src="$release_dir/src" apt_src="$release_dir/apt-src"
-    local orig
+    local src="$release_dir/src" orig
     orig=$(ls "$src/$1"_*.orig.tar.* 2>/dev/null | head -n 1)
     if [[ -z "$orig" ]]; then
-        mkdir -p "$src" "$apt_src/lists/partial" "$apt_src/cache/archives/partial" "$apt_src/parts" "$apt_src/prefs"
-        echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $archive bookworm main" >"$apt_src/sources.list"
-        local opts=(-o Dir::Etc::SourceList="$apt_src/sources.list" -o Dir::Etc::SourceParts="$apt_src/parts"
-            -o Dir::Etc::PreferencesParts="$apt_src/prefs" -o Dir::State::Lists="$apt_src/lists"
-            -o Dir::Cache="$apt_src/cache" -o APT::Sandbox::User=root)
-        apt-get "${opts[@]}" update -qq || die "could not read bookworm's source index from $archive"
+        mkdir -p "$src"
         # Debian's own files may be missing from the archive (then the upstream tree is used alone).
-        (cd "$src" && apt-get "${opts[@]}" source --download-only "$1" >/dev/null 2>&1) || true
+        (cd "$src" && bookworm_apt source --download-only "$1" >/dev/null 2>&1) || true
         orig=$(ls "$src/$1"_*.orig.tar.* 2>/dev/null | head -n 1)
         [[ -n "$orig" ]] || die "could not download bookworm's $1 source package"
     fi
     echo "$orig"
+}
+
+# fetch_deb PACKAGE: downloads bookworm's binary package PACKAGE into
+# "$release_dir/debs" (once) and prints it.
+fetch_deb() {
+    local debs="$release_dir/debs" deb
+    deb=$(ls "$debs/$1"_*_amd64.deb 2>/dev/null | head -n 1)
+    if [[ -z "$deb" ]]; then
+        mkdir -p "$debs"
+        (cd "$debs" && bookworm_apt download "$1:amd64" >/dev/null 2>&1) || die "could not download bookworm's $1"
+        deb=$(ls "$debs/$1"_*_amd64.deb | head -n 1)
+    fi
+    echo "$deb"
 }
 
 # unpack_source PACKAGE DIR: the upstream tree of PACKAGE's source package in DIR,

@@ -58,20 +58,42 @@ stage() {
     touch "$root/opt/.built-$name"
 }
 
-# JUCE 8 needs CMake 3.22; bullseye has 3.18. The build tree's cmake runs in place.
-stage cmake cmake '
-    src=$PWD && mkdir -p /opt/cmake-build && cd /opt/cmake-build
-    $src/bootstrap --parallel=2 -- -DCMAKE_USE_OPENSSL=OFF -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release
-    make -j2 cmake'
-cmake_bin=/opt/cmake-build/bin/cmake
+# JUCE 8 needs CMake 3.22; bullseye has 3.18. This machine's CMake (Debian's, which
+# setup.sh installs) runs in the root with its own loader and libraries beside it,
+# while what it builds links bullseye's. (Bootstrapping CMake in the root instead
+# takes the better part of an hour on two busy cores.)
+cmake_from="$(cmake --version | head -n 1) $(readlink -f "$(command -v cmake)")"
+if [[ "$(cat "$root/opt/cmake/.from" 2>/dev/null)" != "$cmake_from" ]]; then
+    rm -rf "$root/opt/cmake"
+    mkdir -p "$root/opt/cmake/bin" "$root/opt/cmake/lib" "$root/opt/cmake/libexec" "$root/opt/cmake/share"
+    cp "$(readlink -f "$(command -v cmake)")" "$root/opt/cmake/libexec/cmake"
+    ldd "$(command -v cmake)" | awk '$2 == "=>" && $3 ~ /^\// { print $3 } $1 ~ /^\/.*ld-linux/ { print $1 }' \
+        | while IFS= read -r lib; do cp -L "$lib" "$root/opt/cmake/lib/"; done
+    echo 'message("${CMAKE_ROOT}")' >"$release_dir/cmake-root.cmake"
+    cmake_root=$(cmake -P "$release_dir/cmake-root.cmake" 2>&1)
+    cp -a "$cmake_root" "$root/opt/cmake/share/"
+    # CMake finds its modules, and names itself to what it runs, from its argv[0].
+    printf '#!/bin/sh\nexec /opt/cmake/lib/ld-linux-x86-64.so.2 --library-path /opt/cmake/lib --argv0 "$0" /opt/cmake/libexec/cmake "$@"\n' \
+        >"$root/opt/cmake/bin/cmake"
+    chmod +x "$root/opt/cmake/bin/cmake"
+    echo "$cmake_from" >"$root/opt/cmake/.from"
+fi
+cmake_bin=/opt/cmake/bin/cmake
 
-# The FFTW the shipped wisdom was planned with (bullseye has 3.3.8), configured as
-# Debian configures its single precision, so the same solvers exist.
-stage fftw fftw3 '
-    ./configure --prefix=/opt/fftw --enable-single --enable-sse --enable-avx --enable-static --disable-shared \
-        --with-pic --disable-fortran --disable-doc CFLAGS=-O2
-    make -j2
-    make install'
+# FFTW: bookworm's static single-precision archive (bullseye has 3.3.8), the very
+# FFTW the shipped wisdom was planned with and the development build links. Its
+# objects ask glibc only for functions 2.31 has; check-release.sh checks the result.
+if [[ ! -f "$root/opt/fftw/lib/libfftw3f.a" ]]; then
+    rm -rf "$release_dir/fftw-deb" "$root/opt/fftw"
+    dpkg-deb -x "$(fetch_deb libfftw3-dev)" "$release_dir/fftw-deb"
+    mkdir -p "$root/opt/fftw/lib/pkgconfig" "$root/opt/fftw/include"
+    cp "$release_dir/fftw-deb/usr/include/fftw3.h" "$root/opt/fftw/include/"
+    fftw_version=$(sed -n 's/^Version: //p' "$release_dir/fftw-deb/usr/lib/x86_64-linux-gnu/pkgconfig/fftw3f.pc")
+    printf 'prefix=/opt/fftw\nlibdir=${prefix}/lib\nincludedir=${prefix}/include\n\nName: FFTW\nDescription: fast Fourier transform library\nVersion: %s\nLibs: -L${libdir} -lfftw3f -lm\nCflags: -I${includedir}\n' \
+        "$fftw_version" >"$root/opt/fftw/lib/pkgconfig/fftw3f.pc"
+    cp "$release_dir/fftw-deb/usr/lib/x86_64-linux-gnu/libfftw3f.a" "$root/opt/fftw/lib/"
+    rm -rf "$release_dir/fftw-deb"
+fi
 
 # Static archives Debian does not ship, built from the same sources as Debian's packages.
 stage soxr libsoxr "
@@ -95,17 +117,18 @@ build_in_root() {
         /usr/bin/env PKG_CONFIG_PATH=/opt/fftw/lib/pkgconfig VEXIL_COMMIT="$commit" "$@"
 }
 echo "release: building the release binaries in the Debian 11 root" >&2
-if [[ ! -f "$root/build/build.ninja" ]]; then
-    build_in_root $cmake_bin -S /src -B /build -G Ninja -DCMAKE_TOOLCHAIN_FILE=/src/cmake/PortableLinux.cmake \
-        -DCMAKE_BUILD_TYPE=Release -DVEXIL_JUCE_DIR=/juce -DVEXIL_WARNINGS_AS_ERRORS=ON \
-        -DVEXIL_BUILD_TESTS=OFF -DVEXIL_BUILD_BENCHMARKS=OFF >"$release_dir/configure.log" 2>&1 \
-        || { tail -n 30 "$release_dir/configure.log" >&2; rm -rf "$root/build"; die "the release build could not be configured"; }
-fi
+# Configuring compiles JUCE's helper too, so it runs under the build lock as well.
 (
     flock 9
+    if [[ ! -f "$root/build/build.ninja" ]]; then
+        build_in_root $cmake_bin -S /src -B /build -G Ninja -DCMAKE_TOOLCHAIN_FILE=/src/cmake/PortableLinux.cmake \
+            -DCMAKE_BUILD_TYPE=Release -DVEXIL_JUCE_DIR=/juce -DVEXIL_WARNINGS_AS_ERRORS=ON \
+            -DVEXIL_BUILD_TESTS=OFF -DVEXIL_BUILD_BENCHMARKS=OFF >"$release_dir/configure.log" 2>&1 \
+            || { tail -n 30 "$release_dir/configure.log" >&2; rm -rf "$root/build"; die "the release build could not be configured"; }
+    fi
     build_in_root $cmake_bin --build /build -j "$jobs" \
-        --target ZKVexil_VST3 ZKVexil_LV2 ZKVexil_Standalone vexil vexil_presets >&2
-) 9>>"$([[ -d "$(dirname "$lock")" ]] && echo "$lock" || echo /dev/null)" || die "the release build failed"
+        --target ZKVexil_VST3 ZKVexil_LV2 ZKVexil_Standalone vexil vexil_presets >&2 || die "the release build failed"
+) 9>>"$([[ -d "$(dirname "$lock")" ]] && echo "$lock" || echo /dev/null)"
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$root/build/CMakeCache.txt")
 [[ -n "$version" ]] || die "no project version in $root/build/CMakeCache.txt"
@@ -153,6 +176,8 @@ for page in vexil.1 zk-vexil.1; do
 done
 gzip -9n <"$repo/CHANGELOG.md" >"$pkg/usr/share/doc/zk-vexil/changelog.gz"
 cp "$repo/packaging/copyright" "$pkg/usr/share/doc/zk-vexil/copyright"
+mkdir -p "$pkg/usr/share/lintian/overrides"
+cp "$repo/packaging/lintian-overrides" "$pkg/usr/share/lintian/overrides/zk-vexil"
 find "$pkg" -type d -exec chmod 0755 {} +
 find "$pkg" -type f -exec chmod 0644 {} +
 chmod 0755 "$pkg/usr/bin/"*

@@ -65,9 +65,13 @@ protected:
 // (none rather than the bundle's path) and the version the project builds.
 TEST_F (Lv2Bundle, DescribesItselfAsHostsListIt)
 {
-    const auto* pluginClass = lilv_plugin_get_class (host.plugin());
-    ASSERT_NE (pluginClass, nullptr);
-    EXPECT_STREQ (lilv_node_as_uri (lilv_plugin_class_get_uri (pluginClass)), LV2_CORE__DynamicsPlugin);
+    // Hosts file it under the class lilv finds among its types (lv2info shows it);
+    // this world holds no class hierarchy, so ask for the type itself.
+    LilvNode* type = lilv_new_uri (host.world(), LILV_NS_RDF "type");
+    LilvNode* dynamics = lilv_new_uri (host.world(), LV2_CORE__DynamicsPlugin);
+    EXPECT_TRUE (lilv_world_ask (host.world(), lilv_plugin_get_uri (host.plugin()), type, dynamics));
+    lilv_node_free (dynamics);
+    lilv_node_free (type);
 
     LilvNode* email = lilv_plugin_get_author_email (host.plugin());
     EXPECT_EQ (email, nullptr) << lilv_node_as_string (email);

@@ -7,6 +7,7 @@
  * scripts/check-release.sh builds it in the Debian 11 root (plain C, no SDK) and
  * runs it on the installed package there. */
 #include <dlfcn.h>
+#include <stdbool.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
@@ -52,8 +53,8 @@ static int check_vst3 (const char* path)
     void* library = open_library (path);
     if (library == NULL)
         return 1;
-    int (*module_entry) (void*) = (int (*) (void*)) dlsym (library, "ModuleEntry");
-    int (*module_exit) (void) = (int (*) (void)) dlsym (library, "ModuleExit");
+    bool (*module_entry) (void*) = (bool (*) (void*)) dlsym (library, "ModuleEntry");
+    bool (*module_exit) (void) = (bool (*) (void)) dlsym (library, "ModuleExit");
     Factory* (*get_factory) (void) = (Factory * (*) (void) ) dlsym (library, "GetPluginFactory");
     if (module_entry == NULL || module_exit == NULL || get_factory == NULL)
     {
