@@ -9,7 +9,9 @@
 #     answering;
 #   - there too, install.sh installs into a fresh HOME (and into /usr/local with
 #     --system) and --uninstall leaves nothing behind;
-#   - lintian finds no errors in the package (its warnings are printed).
+#   - lintian finds no errors in the package (its warnings are printed);
+#   - the release's vexil renders the same bits in two processes, within -120 dB
+#     of the development build's (scripts/build.sh) where that is built.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 source "$(dirname "$0")/bullseye.sh"
@@ -58,6 +60,27 @@ while IFS= read -r -d '' file; do
 done < <(find "$work/tar" "$work/deb" -type f -print0 | sort -z)
 ((elves >= 8)) || die "found only $elves ELF files in the archive and the package"
 ((failures == 0)) || die "$failures problems with the binaries' needs"
+
+# Renders: the same bits from process to process, and within -120 dB of the
+# development build's (when there is one) on the same pair.
+dev_vexil="$cache/build/release/tools/vexil/vexil"
+release_vexil="$work/tar/$name/bin/vexil"
+pair="$work/pair"
+"$release_vexil" demo "$pair" --quiet >/dev/null
+for take in 1 2; do
+    "$release_vexil" render "$pair/music.wav" "$pair/voice.wav" -o "$pair/release$take.wav" --float --quiet --set amt=12
+done
+cmp -s "$pair/release1.wav" "$pair/release2.wav" || die "the release's renders differ from process to process"
+echo "check-release: two processes of the release's vexil render the same bits"
+if [[ -x "$dev_vexil" ]]; then
+    "$dev_vexil" render "$pair/music.wav" "$pair/voice.wav" -o "$pair/dev.wav" --float --quiet --set amt=12
+    peak=$(sox "$pair/dev.wav" -n stat 2>&1 | awk '/^Maximum amplitude/ { print $3 }')
+    difference=$(sox -m -v 1 "$pair/dev.wav" -v -1 "$pair/release1.wav" -n stat 2>&1 | awk '/^Maximum amplitude/ { print $3 }')
+    level=$(awk -v d="$difference" -v p="$peak" 'BEGIN { if (d == 0) print "-inf"; else printf "%.1f", 20 * log(d / p) / log(10) }')
+    [[ "$level" == -inf ]] || awk -v l="$level" 'BEGIN { exit !(l <= -120) }' \
+        || die "the release's render differs from the development build's by $level dB (more than -120 dB)"
+    echo "check-release: the release's render against the development build's: largest difference $level dB of the peak"
+fi
 
 # The bundles' loader, built in the build root (plain C against glibc 2.31).
 in_root "$root" --bind "$repo/tests/release" /check \

@@ -174,10 +174,16 @@ cp -R "$tree/share/applications" "$tree/share/icons" "$pkg/usr/share/"
 for page in vexil.1 zk-vexil.1; do
     gzip -9n <"$tree/$page" >"$pkg/usr/share/man/man1/$page.gz"
 done
-gzip -9n <"$repo/CHANGELOG.md" >"$pkg/usr/share/doc/zk-vexil/changelog.gz"
+# CHANGELOG.md as a Debian changelog: one entry per "## VERSION", its lines as items.
+awk -v maintainer="$(sed -n 's/^Maintainer: //p' "$repo/packaging/control.in")" \
+    -v date="$(date -u -R -d "@$SOURCE_DATE_EPOCH")" '
+    function close_entry() { if (open) printf "\n -- %s  %s\n\n", maintainer, date; open = 0 }
+    /^## / { close_entry(); printf "zk-vexil (%s) unstable; urgency=medium\n\n", $2; open = 1; next }
+    !open || /^$/ { next }
+    /^  / { sub(/^ +/, ""); print "    " $0; next }
+    { sub(/^- /, ""); print "  * " $0 }
+    END { close_entry() }' "$repo/CHANGELOG.md" | gzip -9n >"$pkg/usr/share/doc/zk-vexil/changelog.gz"
 cp "$repo/packaging/copyright" "$pkg/usr/share/doc/zk-vexil/copyright"
-mkdir -p "$pkg/usr/share/lintian/overrides"
-cp "$repo/packaging/lintian-overrides" "$pkg/usr/share/lintian/overrides/zk-vexil"
 find "$pkg" -type d -exec chmod 0755 {} +
 find "$pkg" -type f -exec chmod 0644 {} +
 chmod 0755 "$pkg/usr/bin/"*
@@ -195,7 +201,7 @@ sed -e "s/@VERSION@/$version/" -e "s/@DEPENDS@/$depends/" \
     "$repo/packaging/control.in" >"$pkg/DEBIAN/control"
 deb="$dist/zk-vexil_${version}_amd64.deb"
 find "$pkg" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
-dpkg-deb --root-owner-group -Zxz --build "$pkg" "$deb.part" >/dev/null || die "dpkg-deb could not build the package"
+dpkg-deb --root-owner-group -Zxz -z9 --build "$pkg" "$deb.part" >/dev/null || die "dpkg-deb could not build the package"
 mv "$deb.part" "$deb"
 
 (cd "$dist" && sha256sum "$(basename "$tarball")" "$(basename "$deb")" >SHA256SUMS)
