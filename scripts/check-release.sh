@@ -128,5 +128,5 @@ in_root "$clean" bash -c '
 ' check "$(basename "$deb")" "$name" "$lv2_uri" "$version" || die "the release failed in the clean Debian 11 root"
 
 echo "check-release: lintian"
-lintian --fail-on error --no-tag-display-limit "$deb" | sed 's/^/  /' || die "lintian found errors in $(basename "$deb")"
+lintian --fail-on error --tag-display-limit 0 "$deb" | sed 's/^/  /' || die "lintian found errors in $(basename "$deb")"
 echo "check-release: $(basename "$tarball") and $(basename "$deb") passed"
