@@ -158,6 +158,18 @@ export SOURCE_DATE_EPOCH="$(git -C "$repo" log -1 --format=%ct 2>/dev/null || da
 dist="$repo/dist"
 mkdir -p "$dist"
 tarball="$dist/$name.tar.xz"
+deb="$dist/zk-vexil_${version}_amd64.deb"
+
+# Nothing to pack when the files going in are those of the release already in dist/.
+key=$( (cd "$stage_dir" && find . -type f -print0 | sort -z | xargs -0 sha256sum
+    cd "$repo/packaging" && sha256sum control.in copyright
+    echo "$SOURCE_DATE_EPOCH") | sha256sum | cut -d' ' -f1)
+if [[ "$(cat "$release_dir/dist-key" 2>/dev/null)" == "$key" && -f "$tarball" && -f "$deb" ]] \
+    && (cd "$dist" && sha256sum --quiet -c SHA256SUMS 2>/dev/null); then
+    echo "release: dist/ already holds this release of ZK Vexil $version" >&2
+    exit 0
+fi
+rm -f "$release_dir/dist-key"
 tar --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner \
     -C "$stage_dir" -cf - "$name" | xz -9 -T "$jobs" >"$tarball.part"
 mv "$tarball.part" "$tarball"
@@ -199,11 +211,11 @@ rm -rf "$pkg/debian"
 sed -e "s/@VERSION@/$version/" -e "s/@DEPENDS@/$depends/" \
     -e "s/@INSTALLED_SIZE@/$(du -sk --exclude=DEBIAN "$pkg" | cut -f1)/" \
     "$repo/packaging/control.in" >"$pkg/DEBIAN/control"
-deb="$dist/zk-vexil_${version}_amd64.deb"
 find "$pkg" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 dpkg-deb --root-owner-group -Zxz -z9 --build "$pkg" "$deb.part" >/dev/null || die "dpkg-deb could not build the package"
 mv "$deb.part" "$deb"
 
 (cd "$dist" && sha256sum "$(basename "$tarball")" "$(basename "$deb")" >SHA256SUMS)
+echo "$key" >"$release_dir/dist-key"
 echo "release: wrote, for ZK Vexil $version${commit:+ ($commit)}:" >&2
 (cd "$dist" && ls -l "$(basename "$tarball")" "$(basename "$deb")" SHA256SUMS | awk '{ printf "  %s  %s bytes\n", $NF, $5 }') >&2
