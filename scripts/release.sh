@@ -15,9 +15,11 @@ ensure_pristine
 
 root="$release_dir/root"
 # Everything here runs at the lowest priority, so other builds on the machine
-# go first; the compile also takes the machine's build lock.
+# go first. On a machine whose builds share a lock file, VEXIL_CPU_LOCK names it
+# and the compile takes it (unset, nothing is locked: a caller that already holds
+# the lock, such as a locked test run, would otherwise wait for itself).
 renice -n 19 -p $$ >/dev/null
-lock="${VEXIL_CPU_LOCK:-${HOME:-/root}/.cache/vexil-cpu.lock}"
+lock="${VEXIL_CPU_LOCK:-}"
 
 # The build root: bullseye's Clang 16 with libc++, and the -dev packages of what the
 # binaries link. Libraries a user's desktop may lack are then left there as static
@@ -119,7 +121,7 @@ build_in_root() {
 echo "release: building the release binaries in the Debian 11 root" >&2
 # Configuring compiles JUCE's helper too, so it runs under the build lock as well.
 (
-    flock 9
+    if [[ -n "$lock" ]]; then flock 9; fi
     if [[ ! -f "$root/build/build.ninja" ]]; then
         build_in_root $cmake_bin -S /src -B /build -G Ninja -DCMAKE_TOOLCHAIN_FILE=/src/cmake/PortableLinux.cmake \
             -DCMAKE_BUILD_TYPE=Release -DVEXIL_JUCE_DIR=/juce -DVEXIL_WARNINGS_AS_ERRORS=ON \
@@ -128,7 +130,7 @@ echo "release: building the release binaries in the Debian 11 root" >&2
     fi
     build_in_root $cmake_bin --build /build -j "$jobs" \
         --target ZKVexil_VST3 ZKVexil_LV2 ZKVexil_Standalone vexil vexil_presets >&2 || die "the release build failed"
-) 9>>"$([[ -d "$(dirname "$lock")" ]] && echo "$lock" || echo /dev/null)"
+) 9>>"${lock:-/dev/null}"
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$root/build/CMakeCache.txt")
 [[ -n "$version" ]] || die "no project version in $root/build/CMakeCache.txt"
