@@ -22,10 +22,18 @@ function(tidy file)
 endfunction()
 
 # A port property on a parameter (parameters are not ports); a plug-in's
-# maintainer and release belong to a doap:Project, which it then says it is.
+# maintainer and release belong to a doap:Project, which it then says it is; a
+# class beyond lv2:Plugin files it with the dynamics in hosts' browsers; the
+# maintainer's empty e-mail would read as the bundle's own path.
 tidy(dsp.ttl
     "\tlv2:portProperty lv2:enumeration ;\n" ""
-    "\n\ta lv2:Plugin ;\n\tdoap:name" "\n\ta lv2:Plugin, doap:Project ;\n\tdoap:name")
+    "\n\ta lv2:Plugin ;\n\tdoap:name" "\n\ta lv2:Plugin, lv2:DynamicsPlugin, doap:Project ;\n\tdoap:name"
+    "\t\tfoaf:mbox <> ;\n" "")
+
+# The plug-in's one program is unnamed; as a preset it would show as a blank
+# entry beside the factory presets.
+tidy(manifest.ttl
+    "<[^>\n]*>\n\ta pset:Preset ;\n\tlv2:appliesTo <[^>\n]*> ;\n\trdfs:label \"\" ;\n\tstate:state [^\n]*\n\n?" "")
 
 # JUCE groups the sidechain bus's ports but does not mark them, so hosts take
 # them for main inputs and leave them unconnected.

@@ -15,6 +15,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev liblilv-dev
     clang lld libclang-rt-14-dev xvfb xauth curl sordi lv2-dev jalv jackd2 locales
     sox time clang-format
+    mmdebstrap lintian man-db
 )
 
 missing=()

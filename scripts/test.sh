@@ -2,7 +2,8 @@
 # Sets up, builds everything and runs every check:
 #   the formatting of the sources, the build with warnings as errors,
 #   the test suite on the release build, Steinberg's VST3 validator, the LV2
-#   bundle's schema check and a load in jalv, then the sanitizer runs
+#   bundle's schema check and a load in jalv, the release built in a Debian 11
+#   root and its checks (scripts/release.sh, scripts/check-release.sh), then the sanitizer runs
 #   (ASan + UBSan with the whole suite and the fuzzers, TSan with the concurrency
 #   stress test). --quick stops before the sanitizer runs.
 set -euo pipefail
@@ -16,6 +17,8 @@ artefacts="$build/source/ZKVexil_artefacts/Release"
 "$repo/scripts/validate-vst3.sh" "$artefacts/VST3/ZK Vexil.vst3"
 "$repo/scripts/validate-lv2.sh" "$artefacts/LV2/ZK Vexil.lv2" "https://zakolm-audio.example/plugins/zk-vexil"
 with_display ctest --test-dir "$build" --output-on-failure -j "$jobs"
+"$repo/scripts/release.sh"
+"$repo/scripts/check-release.sh"
 
 if [[ "${1:-}" != "--quick" ]]; then
     "$repo/scripts/sanitize.sh" address

@@ -61,6 +61,36 @@ protected:
 };
 } // namespace
 
+// What a host's plug-in browser shows: the category, the maintainer's address
+// (none rather than the bundle's path) and the version the project builds.
+TEST_F (Lv2Bundle, DescribesItselfAsHostsListIt)
+{
+    // Hosts file it under the class lilv finds among its types (lv2info shows it);
+    // this world holds no class hierarchy, so ask for the type itself.
+    LilvNode* type = lilv_new_uri (host.world(), LILV_NS_RDF "type");
+    LilvNode* dynamics = lilv_new_uri (host.world(), LV2_CORE__DynamicsPlugin);
+    EXPECT_TRUE (lilv_world_ask (host.world(), lilv_plugin_get_uri (host.plugin()), type, dynamics));
+    lilv_node_free (dynamics);
+    lilv_node_free (type);
+
+    LilvNode* email = lilv_plugin_get_author_email (host.plugin());
+    EXPECT_EQ (email, nullptr) << lilv_node_as_string (email);
+    lilv_node_free (email);
+
+    const auto versionPart = [this] (const char* predicate)
+    {
+        LilvNode* property = lilv_new_uri (host.world(), predicate);
+        LilvNodes* values = lilv_plugin_get_value (host.plugin(), property);
+        lilv_node_free (property);
+        const int value =
+            lilv_nodes_size (values) == 1 ? lilv_node_as_int (lilv_nodes_get_first (values)) : -1;
+        lilv_nodes_free (values);
+        return value;
+    };
+    EXPECT_EQ (versionPart (LV2_CORE__minorVersion), VEXIL_VERSION_MINOR);
+    EXPECT_EQ (versionPart (LV2_CORE__microVersion), VEXIL_VERSION_PATCH);
+}
+
 TEST_F (Lv2Bundle, MarksBothSidechainPortsAndNoOther)
 {
     EXPECT_THAT (host.portsWithProperty (LV2_CORE_PREFIX "isSideChain"),
@@ -141,8 +171,6 @@ TEST_F (Lv2Bundle, EveryPresetSetsItsValuesAndEveryFactoryPresetIsListed)
     {
         const auto& [uri, label] = listedPreset;
         const std::string& name = label; // a lambda may not capture a structured binding (C++17)
-        if (label.empty())
-            continue; // JUCE's entry for the plug-in's one unnamed program
         SCOPED_TRACE (label);
         const auto* preset = std::find_if (kFactoryPresets.begin(), kFactoryPresets.end(),
                                            [&name] (const FactoryPreset& p) { return p.name == name; });

@@ -15,6 +15,7 @@
 #include "ParameterIds.h"
 #include "ProgressBar.h"
 #include "RenderJob.h"
+#include "Version.h"
 
 #include <thread>
 #include <utility>
@@ -33,6 +34,7 @@ constexpr const char* usage = R"(usage:
   vexil live [options]                           duck in real time as a JACK client (see below)
   vexil info [--presets]                         list the parameters, or the factory presets
   vexil --help
+  vexil --version                                print the version, and the commit built from
 
 render options:
   --set id=value    set a parameter in its own units (repeatable), e.g. --set amt=9 --set relauto=Off
@@ -446,6 +448,11 @@ int runCli (const juce::StringArray& args, std::ostream& out, std::ostream& err)
     if (command == "--help" || command == "-h" || command == "help")
     {
         out << usage;
+        return 0;
+    }
+    if (command == "--version")
+    {
+        out << versionText();
         return 0;
     }
 

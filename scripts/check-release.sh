@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# Checks the release that scripts/release.sh wrote into dist/:
+#   - every ELF file in the archive and the package asks for glibc 2.31 at most,
+#     for no C++ runtime symbol versions, and only for libraries every desktop
+#     distribution ships under the same name;
+#   - in a fresh copy of the clean Debian 11 root: the package installs with the
+#     dependencies it declares, vexil prints its version and renders a pair, and
+#     both bundles load from /usr/lib with every symbol bound, their entry points
+#     answering;
+#   - there too, install.sh installs into a fresh HOME (and into /usr/local with
+#     --system) and --uninstall leaves nothing behind;
+#   - lintian finds no errors in the package (its warnings are printed);
+#   - the release's vexil renders the same bits in two processes, within -120 dB
+#     of the development build's (scripts/build.sh) where that is built.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/bullseye.sh"
+
+root="$release_dir/root"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$root/build/CMakeCache.txt" 2>/dev/null || true)
+[[ -n "$version" ]] || die "no release build in $root/build: run scripts/release.sh first"
+name="zk-vexil-$version-linux-x86_64"
+tarball="$repo/dist/$name.tar.xz"
+deb="$repo/dist/zk-vexil_${version}_amd64.deb"
+[[ -f "$tarball" && -f "$deb" ]] || die "no $name release in $repo/dist: run scripts/release.sh first"
+(cd "$repo/dist" && sha256sum --quiet -c SHA256SUMS) || die "dist/SHA256SUMS does not match the files"
+lv2_uri="https://zakolm-audio.example/plugins/zk-vexil"
+
+work="$release_dir/check"
+rm -rf "$work"
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/tar" "$work/deb"
+tar -xf "$tarball" -C "$work/tar"
+dpkg-deb -x "$deb" "$work/deb"
+
+echo "check-release: the binaries' needs"
+allowed='^(libc\.so\.6|libm\.so\.6|libdl\.so\.2|libpthread\.so\.0|librt\.so\.1|ld-linux-x86-64\.so\.2|libfontconfig\.so\.1|libfreetype\.so\.6|libpng16\.so\.16|libz\.so\.1|libX11\.so\.6|libXext\.so\.6|libasound\.so\.2|libjack\.so\.0|libgcc_s\.so\.1)$'
+failures=0
+elves=0
+while IFS= read -r -d '' file; do
+    [[ "$(head -c 4 "$file" | od -An -c | tr -d ' ')" == '177ELF' ]] || continue
+    elves=$((elves + 1))
+    glibc=$(objdump -T "$file" | grep -o 'GLIBC_[0-9][0-9.]*' | sed 's/GLIBC_//' | sort -uV | tail -n 1)
+    needed=$(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
+    echo "  ${file#"$work"/}: glibc ${glibc:-none}; needs ${needed% }"
+    if [[ -n "$glibc" && "$(printf '%s\n' "$glibc" 2.31 | sort -V | tail -n 1)" != 2.31 ]]; then
+        echo "check-release: ${file#"$work"/} needs glibc $glibc, newer than 2.31" >&2
+        failures=$((failures + 1))
+    fi
+    if objdump -T "$file" | grep -qE 'GLIBCXX_|CXXABI_'; then
+        echo "check-release: ${file#"$work"/} needs a C++ runtime ($(objdump -T "$file" | grep -oE '(GLIBCXX|CXXABI)_[0-9.]*' | sort -uV | tail -n 1))" >&2
+        failures=$((failures + 1))
+    fi
+    for lib in $needed; do
+        if ! [[ "$lib" =~ $allowed ]]; then
+            echo "check-release: ${file#"$work"/} needs $lib, which a user's machine may lack" >&2
+            failures=$((failures + 1))
+        fi
+    done
+done < <(find "$work/tar" "$work/deb" -type f -print0 | sort -z)
+((elves >= 8)) || die "found only $elves ELF files in the archive and the package"
+((failures == 0)) || die "$failures problems with the binaries' needs"
+
+# Renders: the same bits from process to process, and within -120 dB of the
+# development build's (when there is one) on the same pair.
+dev_vexil="$cache/build/release/tools/vexil/vexil"
+release_vexil="$work/tar/$name/bin/vexil"
+pair="$work/pair"
+"$release_vexil" demo "$pair" --quiet >/dev/null
+for take in 1 2; do
+    "$release_vexil" render "$pair/music.wav" "$pair/voice.wav" -o "$pair/release$take.wav" --float --quiet --set amt=12
+done
+cmp -s "$pair/release1.wav" "$pair/release2.wav" || die "the release's renders differ from process to process"
+echo "check-release: two processes of the release's vexil render the same bits"
+if [[ -x "$dev_vexil" ]]; then
+    "$dev_vexil" render "$pair/music.wav" "$pair/voice.wav" -o "$pair/dev.wav" --float --quiet --set amt=12
+    peak=$(sox "$pair/dev.wav" -n stat 2>&1 | awk '/^Maximum amplitude/ { print $3 }')
+    difference=$(sox -m -v 1 "$pair/dev.wav" -v -1 "$pair/release1.wav" -n stat 2>&1 | awk '/^Maximum amplitude/ { print $3 }')
+    level=$(awk -v d="$difference" -v p="$peak" 'BEGIN { if (d == 0) print "-inf"; else printf "%.1f", 20 * log(d / p) / log(10) }')
+    [[ "$level" == -inf ]] || awk -v l="$level" 'BEGIN { exit !(l <= -120) }' \
+        || die "the release's render differs from the development build's by $level dB (more than -120 dB)"
+    echo "check-release: the release's render against the development build's: largest difference $level dB of the peak"
+fi
+
+# The bundles' loader, built in the build root (plain C against glibc 2.31).
+in_root "$root" --bind "$repo/tests/release" /check \
+    clang-16 -O2 -Wall -Werror -o /opt/entry_points /check/entry_points.c -ldl \
+    || die "could not build the entry point check"
+
+echo "check-release: installing in a clean Debian 11 root"
+ensure_pristine
+clean="$work/root"
+unpack_pristine "$clean"
+cp /etc/resolv.conf "$clean/etc/resolv.conf" 2>/dev/null || true
+cp "$deb" "$clean/tmp/"
+cp "$root/opt/entry_points" "$clean/usr/local/bin/"
+cp -R "$work/tar/$name" "$clean/tmp/"
+in_root "$clean" bash -c '
+    set -euo pipefail
+    deb="$1" name="$2" uri="$3"
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "/tmp/$deb" >/tmp/apt.log 2>&1 || { cat /tmp/apt.log; exit 1; }
+    echo "  installed $deb with: $(dpkg-query -W -f="\${Depends}" zk-vexil)"
+    vexil --version | sed "s/^/  /"
+    vexil --version | grep -q "^vexil (ZK Vexil) $4\$"
+    mkdir -p /tmp/pair && cd /tmp/pair
+    vexil demo . --quiet >/dev/null
+    vexil render music.wav voice.wav -o ducked.wav --quiet
+    [[ -s ducked.wav ]]
+    echo "  vexil render of the demo pair: $(stat -c %s ducked.wav) bytes"
+    entry_points "/usr/lib/vst3/ZK Vexil.vst3/Contents/x86_64-linux/ZK Vexil.so" \
+        "/usr/lib/lv2/ZK Vexil.lv2/libZK Vexil.so" "$uri" | sed "s/^/  /"
+    zcat /usr/share/man/man1/vexil.1.gz | grep -q "^\.TH VEXIL 1"
+
+    # install.sh for a user with a fresh HOME, then for everyone.
+    export HOME=/tmp/home
+    mkdir "$HOME"
+    "/tmp/$name/install.sh" | sed "s/^/  /"
+    "$HOME/.local/bin/vexil" --version >/dev/null
+    "/tmp/$name/install.sh" --uninstall | sed "s/^/  /"
+    left=$(find "$HOME" -mindepth 1)
+    [[ -z "$left" ]] || { echo "install.sh --uninstall left behind:"; echo "$left"; exit 1; }
+    before=$(find /usr/local | sort)
+    "/tmp/$name/install.sh" --system | sed "s/^/  /"
+    /usr/local/bin/vexil --version >/dev/null
+    "/tmp/$name/install.sh" --system --uninstall | sed "s/^/  /"
+    [[ "$(find /usr/local | sort)" == "$before" ]] || { echo "install.sh --system --uninstall left behind:"; diff <(echo "$before") <(find /usr/local | sort); exit 1; }
+' check "$(basename "$deb")" "$name" "$lv2_uri" "$version" || die "the release failed in the clean Debian 11 root"
+
+echo "check-release: lintian"
+lintian --fail-on error --tag-display-limit 0 "$deb" | sed 's/^/  /' || die "lintian found errors in $(basename "$deb")"
+echo "check-release: $(basename "$tarball") and $(basename "$deb") passed"
