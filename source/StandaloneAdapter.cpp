@@ -1,10 +1,9 @@
 #include "StandaloneAdapter.h"
 
 StandaloneAdapter::StandaloneAdapter()
-    : juce::AudioProcessor (
-          BusesProperties()
-              .withInput ("Input", juce::AudioChannelSet::discreteChannels (4), true)
-              .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::discreteChannels (4), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
 }
 
@@ -12,8 +11,8 @@ bool StandaloneAdapter::isBusesLayoutSupported (const BusesLayout& layouts) cons
 {
     // By count only: the player asks for its canonical set of four (quadraphonic).
     const int ins = layouts.getMainInputChannelSet().size();
-    return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo()
-           && (ins == 1 || ins == 2 || ins == 4);
+    return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo() &&
+           (ins == 1 || ins == 2 || ins == 4);
 }
 
 void StandaloneAdapter::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)

@@ -43,7 +43,8 @@ TEST (StandaloneAdapter, FourInputsDuckTheMainPairLikeTheProcessorWithItsSidecha
     constexpr double rate = 48000.0;
     constexpr int length = 48000;
     // 400 Hz is a harmonic of the 200 Hz voice; 9 kHz lies above all of them.
-    const auto music = noise (length, 0.05f, 3) + sine (400.0, rate, length, 0.1f) + sine (9000.0, rate, length, 0.1f);
+    const auto music =
+        noise (length, 0.05f, 3) + sine (400.0, rate, length, 0.1f) + sine (9000.0, rate, length, 0.1f);
     std::vector<float> voice ((size_t) length);
     for (int h = 1; h <= 10; ++h)
         voice = voice + sine (200.0 * h, rate, length, 0.3f / (float) h);
@@ -101,17 +102,36 @@ TEST (StandaloneAdapter, FewerInputsPassTheMainInputThroughDelayed)
         {
             const auto& source = input[(size_t) std::min (ch, c.inputs - 1)];
             for (int i = n; i < length; ++i)
-                worst = std::max (worst, (double) std::abs (output[(size_t) ch][(size_t) i] - source[(size_t) (i - n)]));
+                worst = std::max (
+                    worst, (double) std::abs (output[(size_t) ch][(size_t) i] - source[(size_t) (i - n)]));
         }
         EXPECT_LT (worst, 2e-6);
     }
 }
 
+TEST (StandaloneAdapter, SavesTheSameStateAsThePlugIn)
+{
+    // A state the Standalone keeps loads into the plug-in, and the other way round.
+    StandaloneAdapter adapter;
+    vexil::setPlainValue (adapter.getInner().apvts, ids::amt, 12.5f);
+    juce::MemoryBlock fromAdapter;
+    adapter.getStateInformation (fromAdapter);
+
+    VexilProcessor plugIn;
+    plugIn.setStateInformation (fromAdapter.getData(), (int) fromAdapter.getSize());
+    EXPECT_FLOAT_EQ (plugIn.apvts.getRawParameterValue (ids::amt)->load(), 12.5f);
+
+    vexil::setPlainValue (plugIn.apvts, ids::thr, -33.0f);
+    juce::MemoryBlock fromPlugIn;
+    plugIn.getStateInformation (fromPlugIn);
+    adapter.setStateInformation (fromPlugIn.getData(), (int) fromPlugIn.getSize());
+    EXPECT_FLOAT_EQ (adapter.getInner().apvts.getRawParameterValue (ids::thr)->load(), -33.0f);
+}
+
 TEST (StandaloneAdapter, TakesOneInputBusOfOneTwoOrFourChannelsAndAStereoOutput)
 {
     StandaloneAdapter adapter;
-    const auto supported = [&] (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
-    {
+    const auto supported = [&] (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out) {
         return adapter.checkBusesLayoutSupported ({ { in }, { out } });
     };
     const auto stereo = juce::AudioChannelSet::stereo();
