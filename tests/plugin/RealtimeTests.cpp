@@ -1,6 +1,7 @@
 // processBlock must never allocate. This binary replaces the global allocation
 // functions to count calls made while a block is processed.
 #include "ProcessorRig.h"
+#include "StandaloneAdapter.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,8 @@ void operator delete[] (void* p, std::size_t) noexcept
 
 namespace
 {
-int allocationsWhileProcessing (VexilProcessor& processor, juce::AudioBuffer<float>& block, int numSamples)
+int allocationsWhileProcessing (juce::AudioProcessor& processor, juce::AudioBuffer<float>& block,
+                                int numSamples)
 {
     juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), block.getNumChannels(), numSamples);
     juce::MidiBuffer midi;
@@ -105,6 +107,27 @@ TEST (Realtime, ProcessBlockNeverAllocates)
             p->setValueNotifyingHost (1.0f - p->getValue());
         }
         EXPECT_EQ (total, 0) << c.what;
+    }
+}
+
+TEST (Realtime, StandaloneAdapterNeverAllocates)
+{
+    for (int inputs : { 4, 2, 1 })
+    {
+        StandaloneAdapter adapter;
+        adapter.setPlayConfigDetails (inputs, 2, 48000.0, 512);
+        adapter.prepareToPlay (48000.0, 512);
+        juce::AudioBuffer<float> block (std::max (inputs, 2), 4096);
+        for (int ch = 0; ch < block.getNumChannels(); ++ch)
+        {
+            const auto samples = noise (4096, 0.5f, (unsigned) ch);
+            block.copyFrom (ch, 0, samples.data(), 4096);
+        }
+
+        int total = 0;
+        for (int size : { 0, 1, 7, 512, 4096, 333 })
+            total += allocationsWhileProcessing (adapter, block, size);
+        EXPECT_EQ (total, 0) << inputs << " inputs";
     }
 }
 } // namespace

@@ -1,0 +1,50 @@
+#include "StandaloneAdapter.h"
+
+StandaloneAdapter::StandaloneAdapter()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::discreteChannels (4), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+{
+}
+
+bool StandaloneAdapter::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    // By count only: the player asks for its canonical set of four (quadraphonic).
+    const int ins = layouts.getMainInputChannelSet().size();
+    return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo() &&
+           (ins == 1 || ins == 2 || ins == 4);
+}
+
+void StandaloneAdapter::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    const int ins = getMainBusNumInputChannels();
+    monoInput = ins == 1;
+
+    // The wrapper's buffer holds the inner processor's buses as they stand:
+    // the main pair in channels 0-1 and the sidechain pair in 2-3.
+    BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::stereo());
+    layout.inputBuses.add (ins == 4 ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::disabled());
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    const bool ok = inner.setBusesLayout (layout);
+    jassertquiet (ok);
+
+    inner.setRateAndBufferSizeDetails (sampleRate, maximumExpectedSamplesPerBlock);
+    inner.prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock);
+    setLatencySamples (inner.getLatencySamples());
+}
+
+void StandaloneAdapter::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    if (monoInput)
+        buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
+
+    inner.processBlock (buffer, midi);
+}
+
+juce::AudioProcessorEditor* StandaloneAdapter::createEditor()
+{
+    // The inner processor's own editor, so the window is the plug-in's; the
+    // wrapper tracks it as this processor's active editor.
+    return inner.createEditor();
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "VexilProcessor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// The processor as the Standalone plays it. JUCE's standalone wrapper feeds a
+// device only to the main bus and turns every other bus off, so this adapter
+// offers one input bus of four channels (main left and right, then sidechain left
+// and right) and hands them to a VexilProcessor whose sidechain stays on. With a
+// mono or stereo input the sidechain is off and the music passes through.
+class StandaloneAdapter final : public juce::AudioProcessor
+{
+public:
+    StandaloneAdapter();
+
+    VexilProcessor& getInner() noexcept { return inner; }
+
+    const juce::String getName() const override { return inner.getName(); }
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override { inner.releaseResources(); }
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override { return inner.getTailLengthSeconds(); }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    int getNumPrograms() override { return inner.getNumPrograms(); }
+    int getCurrentProgram() override { return inner.getCurrentProgram(); }
+    void setCurrentProgram (int index) override { inner.setCurrentProgram (index); }
+    const juce::String getProgramName (int index) override { return inner.getProgramName (index); }
+    void changeProgramName (int index, const juce::String& name) override
+    {
+        inner.changeProgramName (index, name);
+    }
+
+    void getStateInformation (juce::MemoryBlock& destData) override { inner.getStateInformation (destData); }
+    void setStateInformation (const void* data, int sizeInBytes) override
+    {
+        inner.setStateInformation (data, sizeInBytes);
+    }
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+private:
+    VexilProcessor inner;
+    bool monoInput = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneAdapter)
+};
