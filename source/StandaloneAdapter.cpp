@@ -20,6 +20,14 @@ void StandaloneAdapter::prepareToPlay (double sampleRate, int maximumExpectedSam
     const int ins = getMainBusNumInputChannels();
     monoInput = ins == 1;
 
+    // JUCE's device layer starts the player again whenever a JACK connection
+    // changes, and a server may change its period under it; the signal path
+    // depends on the rate alone, so the duck carries on unless that changed.
+    if (juce::exactlyEqual (sampleRate, preparedRate) && ins == preparedInputs)
+        return;
+    preparedRate = sampleRate;
+    preparedInputs = ins;
+
     // The wrapper's buffer holds the inner processor's buses as they stand:
     // the main pair in channels 0-1 and the sidechain pair in 2-3.
     BusesLayout layout;

@@ -18,8 +18,10 @@ public:
 
     const juce::String getName() const override { return inner.getName(); }
 
+    // Prepares the inner processor only for a new rate or input layout; any
+    // block size is processed as it comes.
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
-    void releaseResources() override { inner.releaseResources(); }
+    void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
 
@@ -50,6 +52,8 @@ public:
 private:
     VexilProcessor inner;
     bool monoInput = false;
+    double preparedRate = 0.0;
+    int preparedInputs = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneAdapter)
 };

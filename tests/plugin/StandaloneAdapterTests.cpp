@@ -7,20 +7,17 @@ namespace
 {
 using Signal = ProcessorRig::Signal;
 
-// Plays the adapter as JUCE's standalone player does: a layout of deviceInputs
-// in and two out, then blocks as wide as the larger of the two.
-Signal playAdapter (StandaloneAdapter& adapter, const Signal& deviceInputs, int blockSize = 256)
+// Plays samples [from, to) of deviceInputs through the adapter as prepared, in
+// blocks as wide as the larger of the inputs and the two outputs, into out.
+void playRange (StandaloneAdapter& adapter, const Signal& deviceInputs, Signal& out, int from, int to,
+                int blockSize)
 {
-    const int ins = (int) deviceInputs.size(), total = (int) deviceInputs[0].size();
-    adapter.setPlayConfigDetails (ins, 2, 48000.0, blockSize);
-    adapter.prepareToPlay (48000.0, blockSize);
-
-    Signal out (2, std::vector<float> ((size_t) total));
+    const int ins = (int) deviceInputs.size();
     juce::AudioBuffer<float> block (std::max (ins, 2), blockSize);
     juce::MidiBuffer midi;
-    for (int start = 0; start < total; start += blockSize)
+    for (int start = from; start < to; start += blockSize)
     {
-        const int n = std::min (blockSize, total - start);
+        const int n = std::min (blockSize, to - start);
         block.setSize (block.getNumChannels(), n, false, false, true);
         block.clear();
         for (int ch = 0; ch < ins; ++ch)
@@ -29,6 +26,18 @@ Signal playAdapter (StandaloneAdapter& adapter, const Signal& deviceInputs, int 
         for (int ch = 0; ch < 2; ++ch)
             std::copy_n (block.getReadPointer (ch), n, out[(size_t) ch].data() + start);
     }
+}
+
+// Plays the adapter as JUCE's standalone player does: a layout of deviceInputs
+// in and two out, then the whole signal.
+Signal playAdapter (StandaloneAdapter& adapter, const Signal& deviceInputs, int blockSize = 256,
+                    double rate = 48000.0)
+{
+    const int total = (int) deviceInputs[0].size();
+    adapter.setPlayConfigDetails ((int) deviceInputs.size(), 2, rate, blockSize);
+    adapter.prepareToPlay (rate, blockSize);
+    Signal out (2, std::vector<float> ((size_t) total));
+    playRange (adapter, deviceInputs, out, 0, total, blockSize);
     return out;
 }
 
@@ -73,6 +82,73 @@ TEST (StandaloneAdapter, FourInputsDuckTheMainPairLikeTheProcessorWithItsSidecha
     };
     EXPECT_GT (drop (400.0), 10.0);
     EXPECT_LT (std::abs (drop (9000.0)), 1.0);
+}
+
+struct RestartCase
+{
+    const char* name;
+    double rate;   // of the second start; the first is at 48 kHz
+    int blockSize; // of the second start; the first plays 256
+    bool continues;
+};
+
+TEST (StandaloneAdapter, StartedAgainAtTheSameRateCarriesOnAndAtAnotherPreparesAgain)
+{
+    // JUCE's player prepares again whenever a JACK connection changes or the
+    // device restarts; only a new rate may reset the duck.
+    const RestartCase cases[] = {
+        { "same rate, same period", 48000.0, 256, true },
+        { "same rate, larger period", 48000.0, 1024, true },
+        { "same rate, smaller period", 48000.0, 64, true },
+        { "another rate", 44100.0, 256, false },
+    };
+    constexpr int length = 24000, half = 12000;
+    auto voice = sine (200.0, 48000.0, length, 0.3f);
+    for (int i = 0; i < half / 2; ++i)
+        voice[(size_t) i] = 0.0f;
+    const Signal inputs { noise (length, 0.1f, 4), noise (length, 0.1f, 5), voice, voice };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        StandaloneAdapter adapter;
+        setDeepCuts (adapter.getInner().apvts);
+        adapter.setPlayConfigDetails (4, 2, 48000.0, 256);
+        adapter.prepareToPlay (48000.0, 256);
+        Signal output (2, std::vector<float> ((size_t) length));
+        playRange (adapter, inputs, output, 0, half, 256);
+        adapter.releaseResources();
+        adapter.setPlayConfigDetails (4, 2, c.rate, c.blockSize);
+        adapter.prepareToPlay (c.rate, c.blockSize);
+        playRange (adapter, inputs, output, half, length, c.blockSize);
+
+        Signal expected;
+        if (c.continues)
+        {
+            StandaloneAdapter uninterrupted;
+            setDeepCuts (uninterrupted.getInner().apvts);
+            expected = playAdapter (uninterrupted, inputs);
+        }
+        else
+        {
+            // A fresh start at the new rate from the second half on.
+            Signal secondHalf;
+            for (const auto& channel : inputs)
+                secondHalf.emplace_back (channel.begin() + half, channel.end());
+            StandaloneAdapter fresh;
+            setDeepCuts (fresh.getInner().apvts);
+            const auto played = playAdapter (fresh, secondHalf, c.blockSize, c.rate);
+            expected = output;
+            for (int ch = 0; ch < 2; ++ch)
+                std::copy (played[(size_t) ch].begin(), played[(size_t) ch].end(),
+                           expected[(size_t) ch].begin() + half);
+        }
+        EXPECT_EQ (adapter.getLatencySamples(), 1024);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = half; i < length; ++i)
+                ASSERT_EQ (output[(size_t) ch][(size_t) i], expected[(size_t) ch][(size_t) i])
+                    << "channel " << ch << ", sample " << i;
+    }
 }
 
 struct FewerInputsCase
