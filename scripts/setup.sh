@@ -14,7 +14,7 @@ packages=(
     zlib1g-dev libpng-dev libjpeg-dev libflac-dev libogg-dev libvorbis-dev libsoxr-dev libebur128-dev
     libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev liblilv-dev
     clang lld libclang-rt-14-dev xvfb xauth curl sordi lv2-dev jalv jackd2 locales
-    sox time clang-format
+    sox time clang-format pipewire pipewire-bin pipewire-jack
     mmdebstrap lintian man-db
 )
 

@@ -1,115 +1,21 @@
-#include "BufferSource.h"
-#include "OfflineRenderer.h"
+#include "LiveRig.h"
 #include "ParameterArgs.h"
 #include "PlayAndRecord.h"
-#include "PrivateJackServer.h"
-#include "SpawnedProgram.h"
 #include "VexilProcessor.h"
-#include "VoiceOverNoise.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <functional>
 #include <thread>
 
 #include <unistd.h>
 
-// `vexil live` as a user runs it, each test on its own JACK server.
+// `vexil live` as a user runs it, each test on its own server: jackd, or
+// PipeWire when the binary runs through pw-jack with VEXIL_TEST_SERVER=pipewire.
 namespace
 {
 using namespace std::chrono_literals;
-
-constexpr int latency = 1024; // at 48 kHz
-
-// vexil live on server, with the client name "vexil" unless args name another.
-std::unique_ptr<SpawnedProgram> startLive (const PrivateJackServer& server,
-                                           std::vector<std::string> args = {})
-{
-    args.insert (args.begin(), { VEXIL_PROGRAM, "live" });
-    auto live = std::make_unique<SpawnedProgram> (args, server.environment());
-    if (!live->waitForOutput ("Ctrl-C stops", 10s))
-        throw std::runtime_error ("vexil live did not start: " + live->errors());
-    return live;
-}
-
-// Half a second of noise with a buzzy voice over the middle of it: main left
-// and right, then sidechain left and right.
-juce::AudioBuffer<float> noiseAndVoice (float voiceLevel = 0.3f)
-{
-    juce::AudioBuffer<float> material (4, 24000);
-    VoiceOverNoise source (48000.0);
-    for (int start = 0; start < material.getNumSamples(); start += 6000)
-    {
-        juce::AudioBuffer<float> part (material.getArrayOfWritePointers(), 4, start, 6000);
-        source.fill (part, start == 6000 || start == 12000 ? voiceLevel : 0.0f);
-    }
-    return material;
-}
-
-class BufferSink final : public vexil::cli::SampleSink
-{
-public:
-    explicit BufferSink (juce::AudioBuffer<float>& b)
-        : buffer (b)
-    {
-    }
-
-    void write (const juce::AudioBuffer<float>& block, int startSample, int numSamples) override
-    {
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            buffer.copyFrom (ch, written, block, ch, startSample, numSamples);
-        written += numSamples;
-    }
-
-private:
-    juce::AudioBuffer<float>& buffer;
-    int written = 0;
-};
-
-// What `vexil render --keep-latency` makes of material with the processor so configured.
-juce::AudioBuffer<float> renderedOffline (const juce::AudioBuffer<float>& material,
-                                          const std::function<void (VexilProcessor&)>& configure)
-{
-    VexilProcessor processor;
-    configure (processor);
-    juce::AudioBuffer<float> main (2, material.getNumSamples()), sidechain (2, material.getNumSamples()),
-        out (2, material.getNumSamples());
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        main.copyFrom (ch, 0, material, ch, 0, material.getNumSamples());
-        sidechain.copyFrom (ch, 0, material, ch + 2, 0, material.getNumSamples());
-    }
-    vexil::cli::BufferSource mainSource (main), sidechainSource (sidechain);
-    BufferSink sink (out);
-    vexil::cli::RenderOptions options;
-    options.keepLatency = true;
-    vexil::cli::renderOffline (processor, mainSource, sidechainSource, material.getNumSamples(), 48000.0,
-                               sink, options);
-    return out;
-}
-
-// The first sample where the two differ, or -1.
-int firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    for (int i = 0; i < a.getNumSamples(); ++i)
-        for (int ch = 0; ch < 2; ++ch)
-            if (!juce::exactlyEqual (a.getSample (ch, i), b.getSample (ch, i)))
-                return i;
-    return -1;
-}
-
-std::vector<std::string> connections (jack_client_t* client, const std::string& port)
-{
-    std::vector<std::string> names;
-    if (const char** list = jack_port_get_all_connections (client, jack_port_by_name (client, port.c_str())))
-    {
-        for (auto** p = list; *p != nullptr; ++p)
-            names.emplace_back (*p);
-        jack_free (list);
-    }
-    return names;
-}
+using live::latency;
 
 struct PortCase
 {
@@ -125,10 +31,13 @@ class LivePorts : public testing::TestWithParam<PortCase>
 
 TEST_P (LivePorts, AreNamedAndConnectedAsAsked)
 {
-    const PrivateJackServer server (256);
+    const PrivateServer server (256);
+    const live::Ports card (server, "card", { "capture_1", "capture_2" }, { "playback_1", "playback_2" });
+    const live::Ports mic (server, "mic", { "capture_FL", "capture_FR" });
     auto args = GetParam().args;
     args.insert (args.end(), { "--name", "duck" });
-    const auto live = startLive (server, args);
+    const auto program = live::start (server, args);
+    std::this_thread::sleep_for (300ms); // connections are made once the client runs
     jack_client_t* probe = server.openClient ("probe");
     ASSERT_NE (probe, nullptr);
 
@@ -152,33 +61,80 @@ TEST_P (LivePorts, AreNamedAndConnectedAsAsked)
         ASSERT_NE (port, nullptr) << name;
         EXPECT_TRUE ((jack_port_flags (port) & (int) direction) != 0) << name;
         EXPECT_STREQ (jack_port_type (port), JACK_DEFAULT_AUDIO_TYPE) << name;
-        EXPECT_EQ (connections (probe, name), GetParam().connected[i]) << name;
+        EXPECT_EQ (live::connections (probe, name), GetParam().connected[i]) << name;
     }
-    EXPECT_EQ (live->output().find ("jack_connect") != std::string::npos, GetParam().printsExample)
-        << live->output();
+    EXPECT_EQ (program->output().find ("jack_connect") != std::string::npos, GetParam().printsExample)
+        << program->output();
     jack_client_close (probe);
 }
 
-INSTANTIATE_TEST_SUITE_P (Live, LivePorts,
-                          testing::Values (PortCase { "unconnected", {}, { {}, {}, {}, {}, {}, {} }, true },
-                                           PortCase { "connected",
-                                                      { "--main", "system:capture_1,system:capture_2",
-                                                        "--sidechain", "system:capture_2", "--out",
-                                                        "system:playback_1, system:playback_2" },
-                                                      { { "system:capture_1" },
-                                                        { "system:capture_2" },
-                                                        { "system:capture_2" },
-                                                        { "system:capture_2" },
-                                                        { "system:playback_1" },
-                                                        { "system:playback_2" } },
-                                                      false }),
-                          [] (const auto& tested) { return std::string (tested.param.what); });
+INSTANTIATE_TEST_SUITE_P (
+    Live, LivePorts,
+    testing::Values (PortCase { "unconnected", {}, { {}, {}, {}, {}, {}, {} }, true },
+                     PortCase { "named",
+                                { "--main", "card:capture_1,card:capture_2", "--sidechain", "card:capture_2",
+                                  "--out", "card:playback_1, card:playback_2" },
+                                { { "card:capture_1" },
+                                  { "card:capture_2" },
+                                  { "card:capture_2" },
+                                  { "card:capture_2" },
+                                  { "card:playback_1" },
+                                  { "card:playback_2" } },
+                                false },
+                     // One pattern: each client's first port feeds the first channel, its second the second.
+                     PortCase { "patterns",
+                                { "--main", "c?rd:capture_*", "--sidechain", "mic:*_FL", "--out",
+                                  "card:playback_[12]" },
+                                { { "card:capture_1" },
+                                  { "card:capture_2" },
+                                  { "mic:capture_FL" },
+                                  { "mic:capture_FL" },
+                                  { "card:playback_1" },
+                                  { "card:playback_2" } },
+                                false },
+                     PortCase { "a pattern for each channel",
+                                { "--main", "*:capture_FR,card:*_2" },
+                                { { "mic:capture_FR" }, { "card:capture_2" }, {}, {}, {}, {} },
+                                false }),
+    [] (const auto& tested)
+    {
+        auto name = std::string (tested.param.what);
+        std::replace (name.begin(), name.end(), ' ', '_');
+        return name;
+    });
 
-TEST (Live, ReportsItsLatencyToJack)
+struct RefusedCase
 {
-    const PrivateJackServer server (256);
-    const auto live = startLive (server, { "--main", "system:capture_1,system:capture_2", "--out",
-                                           "system:playback_1,system:playback_2" });
+    std::vector<std::string> args;
+    const char* says;
+};
+
+TEST (Live, RefusesPortsThatCanNeverBeAndOptionsThatClash)
+{
+    const RefusedCase cases[] = {
+        { { "--main", "card:capture_[12" }, "'['" },
+        { { "--sidechain", "capture_1" }, "client:port" },
+        { { "--out", "a:b,c:d,e:f" }, "one or two" },
+        { { "--sink", "--main", "a:b" }, "no --main" },
+        { { "--config", "no-such-file.conf" }, "no config file" },
+    };
+    for (const auto& c : cases)
+    {
+        auto args = c.args;
+        args.insert (args.begin(), { VEXIL_PROGRAM, "live" });
+        SpawnedProgram program (args, { "JACK_NO_START_SERVER=1" });
+        EXPECT_EQ (program.waitForExit (5s), 1) << c.says;
+        EXPECT_NE (program.errors().find (c.says), std::string::npos) << program.errors();
+    }
+}
+
+TEST (Live, ReportsItsLatencyToTheServer)
+{
+    if (PrivateServer::isPipeWire())
+        GTEST_SKIP() << "a port's own latency is set by its client under PipeWire; the dummy driver has none";
+    const PrivateServer server (256);
+    const auto program = live::start (server, { "--main", "system:capture_1,system:capture_2", "--out",
+                                                "system:playback_1,system:playback_2" });
     jack_client_t* probe = server.openClient ("probe");
     ASSERT_NE (probe, nullptr);
 
@@ -210,20 +166,20 @@ TEST (Live, ReportsItsLatencyToJack)
 
 TEST (Live, OutputEqualsTheOfflineRender)
 {
-    const PrivateJackServer server (256);
-    const auto live = startLive (server, { "--preset", "deep", "--set", "lo=150", "--quiet" });
-    const auto material = noiseAndVoice();
+    const PrivateServer server (256);
+    const auto program = live::start (server, { "--preset", "deep", "--set", "lo=150", "--quiet" });
+    const auto material = live::noiseAndVoice();
     PlayAndRecord loop (server, material);
     loop.connectTo ("vexil");
 
     const auto recorded = loop.run();
-    const auto expected = renderedOffline (material,
-                                           [] (VexilProcessor& p)
-                                           {
-                                               vexil::cli::applyPreset (p.apvts, "deep");
-                                               vexil::cli::applySetting (p.apvts, "lo=150");
-                                           });
-    EXPECT_EQ (firstDifference (recorded, expected), -1);
+    const auto expected = live::renderedOffline (material,
+                                                 [] (VexilProcessor& p)
+                                                 {
+                                                     vexil::cli::applyPreset (p.apvts, "deep");
+                                                     vexil::cli::applySetting (p.apvts, "lo=150");
+                                                 });
+    EXPECT_EQ (live::firstDifference (recorded, expected), -1);
     // and the voice ducks the noise, so this compares more than two delayed copies of the input
     juce::AudioBuffer<float> removed (1, 12000);
     removed.copyFrom (0, 0, material, 0, 6000, 12000);
@@ -231,42 +187,52 @@ TEST (Live, OutputEqualsTheOfflineRender)
     EXPECT_GT (removed.getRMSLevel (0, 0, 12000), 0.1f * material.getRMSLevel (0, 6000, 12000));
 }
 
-TEST (Live, PreparesAgainWhenThePeriodChanges)
+TEST (Live, CarriesOnUnchangedWhileThePeriodChanges)
 {
-    const PrivateJackServer server (256);
-    const auto live = startLive (server, { "--quiet" });
-    const auto material = noiseAndVoice();
-    const auto expected = renderedOffline (material, [] (VexilProcessor&) {});
+    // As on a desktop where another program asks for another latency while music plays.
+    PrivateServer server (256);
+    const auto program = live::start (server, { "--quiet" });
+    const auto material = live::noiseAndVoice (96000);
+    const auto expected = live::renderedOffline (material, [] (VexilProcessor&) {});
     PlayAndRecord loop (server, material);
     loop.connectTo ("vexil");
-    jack_client_t* control = server.openClient ("control");
-    ASSERT_NE (control, nullptr);
 
-    for (const int period : { 128, 1024 })
+    loop.start();
+    for (const auto& [at, period] : { std::pair { 24000, 1024 }, std::pair { 60000, 128 } })
     {
-        ASSERT_EQ (jack_set_buffer_size (control, (jack_nframes_t) period), 0);
-        ASSERT_TRUE (live->waitForOutput (std::to_string (period) + "-frame periods", 5s)) << live->output();
-        EXPECT_EQ (firstDifference (loop.run(), expected), -1) << period << "-frame periods";
+        while (loop.playedSoFar() < at)
+            std::this_thread::sleep_for (5ms);
+        server.setPeriod (period);
+        EXPECT_TRUE (program->waitForErrors ("now " + std::to_string (period) + "-frame periods", 5s))
+            << program->errors();
     }
-    jack_client_close (control);
+    const auto recorded = loop.finish();
+    EXPECT_EQ (live::firstDifference (recorded, expected), -1);
+    EXPECT_EQ (program->errors().find ("prepared again"), std::string::npos) << program->errors();
 }
 
-TEST (Live, TakesParameterLinesOnItsInputAndOutlivesItsEnd)
+TEST (Live, TakesParameterLinesOnItsInputSaysWhatTheyDidAndOutlivesItsEnd)
 {
-    const PrivateJackServer server (256);
-    const auto live = startLive (server, { "--quiet" });
-    live->write ("amt=loud\n\n  out=-12  \n");
-    live->closeInput();
+    const PrivateServer server (256);
+    const auto program = live::start (server, { "--quiet" });
+    program->write ("amt=loud\n\n  out=-11.96  \namt=9\n");
+    program->closeInput();
+    ASSERT_TRUE (program->waitForErrors ("amt = 9.0 dB", 2s)) << program->errors();
     std::this_thread::sleep_for (300ms); // the output gain glides to its new value
 
-    const auto material = noiseAndVoice();
+    const auto material = live::noiseAndVoice();
     PlayAndRecord loop (server, material);
     loop.connectTo ("vexil");
-    const auto expected =
-        renderedOffline (material, [] (VexilProcessor& p) { vexil::cli::applySetting (p.apvts, "out=-12"); });
-    EXPECT_EQ (firstDifference (loop.run(), expected), -1);
-    EXPECT_NE (live->errors().find ("'loud'"), std::string::npos) << live->errors();
-    EXPECT_FALSE (live->waitForExit (0ms).has_value());
+    const auto expected = live::renderedOffline (material,
+                                                 [] (VexilProcessor& p)
+                                                 {
+                                                     vexil::cli::applySetting (p.apvts, "out=-12");
+                                                     vexil::cli::applySetting (p.apvts, "amt=9");
+                                                 });
+    EXPECT_EQ (live::firstDifference (loop.run(), expected), -1);
+    for (const char* said : { "'loud'", "out = -12.0 dB" }) // the value snapped to the parameter's steps
+        EXPECT_NE (program->errors().find (said), std::string::npos) << program->errors();
+    EXPECT_FALSE (program->waitForExit (0ms).has_value());
 }
 
 class LiveSignals : public testing::TestWithParam<int>
@@ -275,10 +241,10 @@ class LiveSignals : public testing::TestWithParam<int>
 
 TEST_P (LiveSignals, LeaveTheGraphAndExitCleanly)
 {
-    const PrivateJackServer server (256);
-    const auto live = startLive (server);
-    live->signal (GetParam());
-    EXPECT_EQ (live->waitForExit (1s), 0) << live->errors();
+    const PrivateServer server (256);
+    const auto program = live::start (server);
+    program->signal (GetParam());
+    EXPECT_EQ (program->waitForExit (1s), 0) << program->errors();
 
     jack_client_t* probe = server.openClient ("probe");
     ASSERT_NE (probe, nullptr);
@@ -290,13 +256,14 @@ INSTANTIATE_TEST_SUITE_P (Live, LiveSignals, testing::Values (SIGINT, SIGTERM));
 
 TEST (Live, SaysHowToStartAServerWhenNoneRuns)
 {
-    SpawnedProgram live (
+    const auto none = "vexil-test-none-" + std::to_string (getpid());
+    SpawnedProgram program (
         { VEXIL_PROGRAM, "live" },
-        { "JACK_DEFAULT_SERVER=vexil-test-none-" + std::to_string (getpid()), "JACK_NO_START_SERVER=1" });
-    const auto code = live.waitForExit (5s);
+        { "JACK_DEFAULT_SERVER=" + none, "PIPEWIRE_REMOTE=" + none, "JACK_NO_START_SERVER=1" });
+    const auto code = program.waitForExit (5s);
     ASSERT_TRUE (code.has_value());
     EXPECT_EQ (*code, 1);
     for (const char* word : { "no JACK server", "PipeWire", "pw-jack", "jackd" })
-        EXPECT_NE (live.errors().find (word), std::string::npos) << word << " in: " << live.errors();
+        EXPECT_NE (program.errors().find (word), std::string::npos) << word << " in: " << program.errors();
 }
 } // namespace

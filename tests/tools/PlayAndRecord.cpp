@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <thread>
 
-PlayAndRecord::PlayAndRecord (const PrivateJackServer& server, const juce::AudioBuffer<float>& audio)
+PlayAndRecord::PlayAndRecord (const PrivateServer& server, const juce::AudioBuffer<float>& audio)
     : material (audio)
     , recording (2, audio.getNumSamples())
 {
@@ -47,25 +47,41 @@ PlayAndRecord::~PlayAndRecord()
 
 void PlayAndRecord::connectTo (const std::string& client)
 {
-    const char* inputs[] = { "main_1", "main_2", "sidechain_1", "sidechain_2" };
-    for (int i = 0; i < 4; ++i)
-        if (jack_connect (player, jack_port_name (playPorts[i]), (client + ":" + inputs[i]).c_str()) != 0)
-            throw std::runtime_error ("cannot connect to " + client + ":" + inputs[i]);
-    for (int i = 0; i < 2; ++i)
-        if (jack_connect (recorder, (client + ":out_" + std::to_string (i + 1)).c_str(),
-                          jack_port_name (recordPorts[i])) != 0)
-            throw std::runtime_error ("cannot connect " + client + ":out_" + std::to_string (i + 1));
+    connect ({ client + ":main_1", client + ":main_2", client + ":sidechain_1", client + ":sidechain_2" },
+             { client + ":out_1", client + ":out_2" });
+}
 
-    // JACK puts the clients in their new order a few periods after the connections.
+void PlayAndRecord::connect (const std::array<std::string, 4>& inputs,
+                             const std::array<std::string, 2>& outputs)
+{
+    for (size_t i = 0; i < inputs.size(); ++i)
+        if (jack_connect (player, jack_port_name (playPorts[i]), inputs[i].c_str()) != 0)
+            throw std::runtime_error ("cannot connect to " + inputs[i]);
+    for (size_t i = 0; i < outputs.size(); ++i)
+        if (jack_connect (recorder, outputs[i].c_str(), jack_port_name (recordPorts[i])) != 0)
+            throw std::runtime_error ("cannot connect " + outputs[i]);
+
+    // The server puts the clients in their new order a few periods after the connections.
     std::this_thread::sleep_for (std::chrono::milliseconds (200));
 }
 
 juce::AudioBuffer<float> PlayAndRecord::run (std::chrono::milliseconds timeout)
 {
+    start();
+    return finish (timeout);
+}
+
+void PlayAndRecord::start()
+{
     recording.clear();
     recorded = 0; // the recorder reads it only once started
+    playedCount = 0;
     done = false;
     armed = true;
+}
+
+juce::AudioBuffer<float> PlayAndRecord::finish (std::chrono::milliseconds timeout)
+{
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (!done && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
@@ -95,6 +111,7 @@ void PlayAndRecord::play (int frames)
         juce::FloatVectorOperations::clear (out + available, frames - available);
     }
     played += available;
+    playedCount = played;
 }
 
 void PlayAndRecord::record (int frames)

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "PrivateJackServer.h"
+#include "PrivateServer.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -15,7 +16,7 @@
 class PlayAndRecord final
 {
 public:
-    PlayAndRecord (const PrivateJackServer& server, const juce::AudioBuffer<float>& material);
+    PlayAndRecord (const PrivateServer& server, const juce::AudioBuffer<float>& material);
     ~PlayAndRecord();
 
     PlayAndRecord (const PlayAndRecord&) = delete;
@@ -23,9 +24,17 @@ public:
 
     // Wires the player to client's main_1 .. sidechain_2 and its out_1, out_2 to the recorder.
     void connectTo (const std::string& client);
+    // Wires the player's four channels to inputs and outputs to the recorder.
+    void connect (const std::array<std::string, 4>& inputs, const std::array<std::string, 2>& outputs);
 
     // Plays the material once from the next period on and returns as many samples of the outputs.
     juce::AudioBuffer<float> run (std::chrono::milliseconds timeout = std::chrono::seconds (10));
+
+    // run() in two halves, so that the server can be changed while it plays.
+    void start();
+    juce::AudioBuffer<float> finish (std::chrono::milliseconds timeout = std::chrono::seconds (10));
+    // Samples played so far by the running start().
+    int playedSoFar() const { return playedCount.load(); }
 
 private:
     void play (int frames);
@@ -40,6 +49,7 @@ private:
 
     std::atomic<bool> armed { false }, started { false }, done { false };
     std::atomic<jack_nframes_t> startFrame { 0 };
-    int played = 0;   // the player's thread only
+    int played = 0; // the player's thread only
+    std::atomic<int> playedCount { 0 };
     int recorded = 0; // the recorder's thread only, once started
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -111,8 +112,19 @@ std::optional<int> SpawnedProgram::waitForExit (std::chrono::milliseconds timeou
 
 bool SpawnedProgram::waitForOutput (const std::string& text, std::chrono::milliseconds timeout) const
 {
+    return waitFor ([this] { return output(); }, text, timeout);
+}
+
+bool SpawnedProgram::waitForErrors (const std::string& text, std::chrono::milliseconds timeout) const
+{
+    return waitFor ([this] { return errors(); }, text, timeout);
+}
+
+bool SpawnedProgram::waitFor (const std::function<std::string()>& stream, const std::string& text,
+                              std::chrono::milliseconds timeout)
+{
     const auto end = std::chrono::steady_clock::now() + timeout;
-    while (output().find (text) == std::string::npos)
+    while (stream().find (text) == std::string::npos)
     {
         if (std::chrono::steady_clock::now() >= end)
             return false;

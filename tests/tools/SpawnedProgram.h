@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,11 +32,16 @@ public:
 
     // Whether the standard output holds text within timeout.
     bool waitForOutput (const std::string& text, std::chrono::milliseconds timeout) const;
+    // Whether the standard error holds text within timeout.
+    bool waitForErrors (const std::string& text, std::chrono::milliseconds timeout) const;
 
     std::string output() const { return outFile.getFile().loadFileAsString().toStdString(); }
     std::string errors() const { return errFile.getFile().loadFileAsString().toStdString(); }
 
 private:
+    static bool waitFor (const std::function<std::string()>& stream, const std::string& text,
+                         std::chrono::milliseconds timeout);
+
     juce::TemporaryFile outFile, errFile;
     pid_t pid = -1;
     int input = -1;

@@ -70,13 +70,23 @@ live options (and --set, --state, --preset as for render):
   --main A,B        connect the music from ports A and B (one port feeds both channels)
   --sidechain A,B   connect the voice from ports A and B
   --out A,B         connect the ducked output to ports A and B
+  --sink [NAME]     PipeWire: make an output device NAME (default: ZK Vexil (music))
+                    for players to play into; the music comes from it, and without
+                    --out goes on to the sound hardware; it is removed on exit
+  --wait            wait for a server, and for it to come back when it stops
+  --config FILE     read options from FILE, one "option = value" a line (e.g. main = Firefox:*)
   --quiet           no status line
 
-live has the inputs main_1, main_2, sidechain_1, sidechain_2 and the outputs out_1,
-out_2, delays by 1024 samples (2048 above 50 kHz) and reports it to JACK. Lines
-id=value on standard input change a parameter while it runs; Ctrl-C stops it.
-On PipeWire, start it as 'pw-jack vexil live' unless PipeWire's JACK layer is the
-system's libjack.
+Ports are JACK's client:port names or shell-style patterns ('Firefox:*',
+'alsa_input*:capture_FL'), connected whenever matching ports appear, so a
+player that starts later or restarts is connected within a second; with one
+pattern, each client's first port feeds the first channel and its second the
+second. live has the inputs main_1, main_2, sidechain_1, sidechain_2 and the
+outputs out_1, out_2, delays by 1024 samples (2048 above 50 kHz) and reports it
+to JACK. A change of period changes nothing audible; a change of sample rate
+prepares again. Lines id=value on standard input change a parameter while it
+runs; Ctrl-C stops it. On PipeWire, start it as 'pw-jack vexil live' unless
+PipeWire's JACK layer is the system's libjack.
 )";
 
 struct Arguments

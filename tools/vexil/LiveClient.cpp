@@ -3,10 +3,14 @@
 #include "CliError.h"
 #include "VexilProcessor.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <set>
 #include <thread>
+
+#include <dlfcn.h>
 
 namespace vexil::cli
 {
@@ -52,7 +56,7 @@ LiveClient::LiveClient (VexilProcessor& p, const juce::String& name)
     if (client == nullptr)
     {
         if ((status & JackServerFailed) != 0)
-            throw CliError (noServerMessage().toStdString());
+            throw NoServer (noServerMessage().toStdString());
         throw CliError (("JACK refused a client named '" + name + "' (status 0x" +
                          juce::String::toHexString ((int) status) + ")")
                             .toStdString());
@@ -80,7 +84,9 @@ LiveClient::LiveClient (VexilProcessor& p, const juce::String& name)
         if (!processor.setBusesLayout (layout))
             throw CliError ("the plug-in refused a stereo main with a stereo sidechain");
         processor.setNonRealtime (false);
-        prepare ((double) jack_get_sample_rate (client), (int) jack_get_buffer_size (client));
+        block.setSize (4, largestPeriod);
+        period.store ((int) jack_get_buffer_size (client));
+        prepare ((double) jack_get_sample_rate (client));
         state.store (idle);
 
         jack_set_process_callback (client, process, this);
@@ -88,10 +94,7 @@ LiveClient::LiveClient (VexilProcessor& p, const juce::String& name)
             client,
             [] (jack_nframes_t frames, void* self) -> int
             {
-                auto& c = *static_cast<LiveClient*> (self);
-                c.wantedPeriod.store ((int) frames);
-                if ((int) frames != c.preparedPeriod.load())
-                    c.stale.store (true);
+                static_cast<LiveClient*> (self)->period.store ((int) frames);
                 return 0;
             },
             this);
@@ -119,6 +122,11 @@ LiveClient::LiveClient (VexilProcessor& p, const juce::String& name)
                 return 0;
             },
             this);
+        jack_set_port_registration_callback (
+            client,
+            [] (jack_port_id_t, int, void* self)
+            { static_cast<LiveClient*> (self)->graphChanged.store (true); },
+            this);
         jack_on_shutdown (
             client, [] (void* self) { static_cast<LiveClient*> (self)->serverGone.store (true); }, this);
     }
@@ -143,15 +151,12 @@ void LiveClient::activate()
     active = true;
 }
 
-void LiveClient::prepare (double rate, int period)
+void LiveClient::prepare (double rate)
 {
     wantedRate.store (rate);
-    wantedPeriod.store (period);
-    processor.setRateAndBufferSizeDetails (rate, period);
-    processor.prepareToPlay (rate, period);
-    block.setSize (4, period);
+    processor.setRateAndBufferSizeDetails (rate, largestPeriod);
+    processor.prepareToPlay (rate, largestPeriod);
     preparedRate.store (rate);
-    preparedPeriod.store (period);
     latency.store (processor.getLatencySamples());
 }
 
@@ -165,7 +170,7 @@ bool LiveClient::prepareIfStale()
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     stale.store (false); // before reading the wanted values, so a later change is not lost
     const int before = latency.load();
-    prepare (wantedRate.load(), wantedPeriod.load());
+    prepare (wantedRate.load());
     state.store (idle);
 
     if (latency.load() != before)
@@ -189,12 +194,6 @@ void LiveClient::processPeriod (int frames)
         writeSilence (frames);
         return;
     }
-    if (frames > preparedPeriod.load())
-    {
-        // A change that came while preparing for the one before it.
-        wantedPeriod.store (frames);
-        stale.store (true);
-    }
     if (stale.load())
     {
         state.store (idle);
@@ -202,26 +201,34 @@ void LiveClient::processPeriod (int frames)
         return;
     }
 
-    block.setSize (4, frames, false, false, true);
-    for (size_t i = 0; i < inputs.size(); ++i)
-        block.copyFrom ((int) i, 0,
-                        static_cast<const float*> (jack_port_get_buffer (inputs[i], (jack_nframes_t) frames)),
-                        frames);
-    processor.processBlock (block, midi);
-    for (size_t i = 0; i < outputs.size(); ++i)
-        juce::FloatVectorOperations::copy (
-            static_cast<float*> (jack_port_get_buffer (outputs[i], (jack_nframes_t) frames)),
-            block.getReadPointer ((int) i), frames);
+    for (int offset = 0; offset < frames; offset += largestPeriod)
+        processPiece (offset, std::min (largestPeriod, frames - offset), frames);
     state.store (idle);
 
     const auto busy = nanosSince (start);
-    const auto period = (std::uint64_t) (1.0e9 * frames / preparedRate.load());
+    const auto length = (std::uint64_t) (1.0e9 * frames / preparedRate.load());
     busyNanos.fetch_add (busy);
-    periodNanos.fetch_add (period);
-    const double share = (double) busy / (double) period;
+    periodNanos.fetch_add (length);
+    const double share = (double) busy / (double) length;
     for (double peak = peakShare.load(); share > peak && !peakShare.compare_exchange_weak (peak, share);)
     {
     }
+}
+
+void LiveClient::processPiece (int offset, int frames, int periodFrames)
+{
+    block.setSize (4, frames, false, false, true); // within what was allocated: no allocation
+    for (size_t i = 0; i < inputs.size(); ++i)
+        block.copyFrom (
+            (int) i, 0,
+            static_cast<const float*> (jack_port_get_buffer (inputs[i], (jack_nframes_t) periodFrames)) +
+                offset,
+            frames);
+    processor.processBlock (block, midi);
+    for (size_t i = 0; i < outputs.size(); ++i)
+        juce::FloatVectorOperations::copy (
+            static_cast<float*> (jack_port_get_buffer (outputs[i], (jack_nframes_t) periodFrames)) + offset,
+            block.getReadPointer ((int) i), frames);
 }
 
 void LiveClient::writeSilence (int frames)
@@ -266,33 +273,97 @@ void LiveClient::reportLatency (jack_latency_callback_mode_t mode)
         jack_port_set_latency_range (inputs[ch], JackPlaybackLatency, &sidechain);
 }
 
-void LiveClient::connect (jack_port_t* port, const juce::String& other, bool into)
+void LiveClient::follow (const Routing& r)
 {
-    const auto own = juce::String::fromUTF8 (jack_port_name (port));
-    const auto& from = into ? other : own;
-    const auto& to = into ? own : other;
-    const int result = jack_connect (client, from.toRawUTF8(), to.toRawUTF8());
-    if (result != 0 && result != EEXIST)
-        throw CliError (("cannot connect " + from + " to " + to + " (see 'jack_lsp' for the ports there are)")
-                            .toStdString());
+    routing = r;
+    graphChanged.store (true);
 }
 
-void LiveClient::connectMain (const juce::StringArray& sources)
+std::vector<std::string> LiveClient::portsThere (unsigned long flags) const
 {
-    connect (inputs[0], sources[0], true);
-    connect (inputs[1], sources[sources.size() - 1], true);
+    std::vector<std::string> names;
+    const auto own = getClientName().toStdString() + ":";
+    if (const char** list = jack_get_ports (client, nullptr, JACK_DEFAULT_AUDIO_TYPE, flags))
+    {
+        for (auto** p = list; *p != nullptr; ++p)
+            if (std::string_view (*p).substr (0, own.size()) != own)
+                names.emplace_back (*p);
+        jack_free (list);
+    }
+    return names;
 }
 
-void LiveClient::connectSidechain (const juce::StringArray& sources)
+bool LiveClient::hasPort (const std::string& name) const
 {
-    connect (inputs[2], sources[0], true);
-    connect (inputs[3], sources[sources.size() - 1], true);
+    return jack_port_by_name (client, name.c_str()) != nullptr;
 }
 
-void LiveClient::connectOut (const juce::StringArray& destinations)
+std::vector<std::string> LiveClient::physicalOutputs (const std::string& except) const
 {
-    connect (outputs[0], destinations[0], false);
-    connect (outputs[1], destinations[destinations.size() - 1], false);
+    auto ports = portsThere (JackPortIsInput | JackPortIsPhysical);
+    std::erase_if (ports, [&] (const std::string& port) { return port.rfind (except + ":", 0) == 0; });
+    return ports;
+}
+
+std::vector<LiveClient::Connection> LiveClient::connectNewPorts()
+{
+    graphChanged.store (false); // before looking, so a port that comes meanwhile is seen next time
+    const auto sources = portsThere (JackPortIsOutput), destinations = portsThere (JackPortIsInput);
+
+    std::set<std::pair<std::string, std::string>> wanted;
+    const auto want =
+        [&] (const std::optional<PortChoice>& choice, jack_port_t* first, jack_port_t* second, bool into)
+    {
+        if (!choice)
+            return;
+        const auto chosen = choice->choose (into ? sources : destinations);
+        const std::array<jack_port_t*, 2> own { first, second };
+        for (size_t ch = 0; ch < 2; ++ch)
+            for (const auto& other : chosen[ch])
+            {
+                const std::string ownName = jack_port_name (own[ch]);
+                wanted.insert (into ? std::pair { other, ownName } : std::pair { ownName, other });
+            }
+    };
+    want (routing.main, inputs[0], inputs[1], true);
+    want (routing.sidechain, inputs[2], inputs[3], true);
+    want (routing.out, outputs[0], outputs[1], false);
+
+    // Forgets the connections of ports that have gone.
+    std::set<std::string> there (sources.begin(), sources.end());
+    there.insert (destinations.begin(), destinations.end());
+    const auto own = getClientName().toStdString() + ":";
+    const auto exists = [&] (const std::string& port)
+    { return port.rfind (own, 0) == 0 || there.count (port) > 0; };
+    std::erase_if (attempted, [&] (const auto& entry)
+                   { return !exists (entry.first.first) || !exists (entry.first.second); });
+
+    // Ports are told apart by their identity rather than their name, so one
+    // that went and came back between two looks is connected again.
+    const auto identity = [this] (const std::string& from, const std::string& to)
+    {
+        const auto uuid = [this] (const std::string& name)
+        {
+            const auto* port = jack_port_by_name (client, name.c_str());
+            return port != nullptr ? jack_port_uuid (port) : jack_uuid_t {};
+        };
+        return std::pair { uuid (from), uuid (to) };
+    };
+    std::vector<Connection> tried;
+    for (const auto& [from, to] : wanted)
+    {
+        const auto ports = identity (from, to);
+        if (const auto known = attempted.find ({ from, to });
+            known != attempted.end() && known->second.ports == ports)
+            continue;
+        const int result = jack_connect (client, from.c_str(), to.c_str());
+        const bool made = result == 0 || result == EEXIST;
+        attempted[{ from, to }] = { ports, made };
+        tried.push_back ({ from, to, made });
+    }
+    connectionCount = (int) std::count_if (attempted.begin(), attempted.end(),
+                                           [] (const auto& e) { return e.second.made; });
+    return tried;
 }
 
 juce::String LiveClient::getClientName() const
@@ -316,14 +387,21 @@ juce::StringArray LiveClient::getOutputNames() const
     return names;
 }
 
+bool LiveClient::isPipeWire()
+{
+    Dl_info info {};
+    return dladdr (reinterpret_cast<void*> (&jack_client_open), &info) != 0 && info.dli_fname != nullptr &&
+           juce::String (info.dli_fname).contains ("pipewire");
+}
+
 LiveClient::Status LiveClient::takeStatus()
 {
     Status s;
     s.sidechainDb = processor.scLevelDb.load();
     s.reductionDb = processor.makeGainReductionGetter()();
     s.xruns = xruns.load();
-    const auto busy = busyNanos.exchange (0), period = periodNanos.exchange (0);
-    s.periodShare = period > 0 ? (double) busy / (double) period : 0.0;
+    const auto busy = busyNanos.exchange (0), spanned = periodNanos.exchange (0);
+    s.periodShare = spanned > 0 ? (double) busy / (double) spanned : 0.0;
     s.peakPeriodShare = peakShare.exchange (0.0);
     return s;
 }

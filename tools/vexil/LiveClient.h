@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PortChoice.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <jack/jack.h>
@@ -7,6 +9,10 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
 
 class VexilProcessor;
 
@@ -14,15 +20,24 @@ namespace vexil::cli
 {
 // The processor as a JACK client: ports main_1, main_2, sidechain_1,
 // sidechain_2 in and out_1, out_2 out. The process callback runs the processor
-// on the server's periods and never allocates, locks or waits; a change of
-// sample rate or period size only marks the preparation stale, and the outputs
-// carry silence until prepareIfStale() has prepared again on another thread.
+// on the server's periods, whatever their size, and never allocates, locks or
+// waits; only a change of sample rate marks the preparation stale, and the
+// outputs carry silence until prepareIfStale() has prepared again on another thread.
 class LiveClient final
 {
 public:
+    // The largest period prepared for; a server's larger one is processed in pieces.
+    static constexpr int largestPeriod = 8192;
+
+    // No server to open a client on.
+    struct NoServer : std::runtime_error
+    {
+        using std::runtime_error::runtime_error;
+    };
+
     // Opens the client without ever starting a server and prepares processor
-    // (parameters already set) for the server's rate and period. Throws
-    // CliError when no server is running or the client cannot be opened.
+    // (parameters already set) for the server's rate. Throws NoServer when no
+    // server is running, CliError when the client cannot be opened.
     LiveClient (VexilProcessor& processor, const juce::String& name);
     // Deactivates and closes the client.
     ~LiveClient();
@@ -32,23 +47,43 @@ public:
 
     void activate();
 
-    // Connects the inputs from, or the outputs to, one or two other ports: one
-    // port serves both channels. Throws CliError naming a port that fails.
-    void connectMain (const juce::StringArray& sources);
-    void connectSidechain (const juce::StringArray& sources);
-    void connectOut (const juce::StringArray& destinations);
+    // What to connect the inputs from and the outputs to; connectNewPorts()
+    // makes the connections.
+    struct Connection
+    {
+        std::string from, to;
+        bool made; // or JACK refused it
+    };
+    struct Routing
+    {
+        std::optional<PortChoice> main, sidechain, out;
+    };
+    void follow (const Routing& routing);
 
-    // Not the process thread: prepares again after a rate or period change,
-    // waiting for a running period to finish. True when it did.
+    // Not the process thread: connects every port the routing names that has
+    // not been connected since it appeared, and returns what it tried. A connection taken away by hand stays
+    // away until one of its ports comes again.
+    std::vector<Connection> connectNewPorts();
+    // Ports have come or gone since the last connectNewPorts().
+    bool graphHasChanged() const { return graphChanged.load(); }
+    int getConnectionCount() const { return connectionCount; }
+    bool hasPort (const std::string& name) const;
+    // The sound hardware's playback ports, but those of the client named except.
+    std::vector<std::string> physicalOutputs (const std::string& except) const;
+
+    // Not the process thread: prepares again after a rate change, waiting for
+    // a running period to finish. True when it did.
     bool prepareIfStale();
 
     juce::String getClientName() const;
     juce::StringArray getInputNames() const;  // full names, main then sidechain
     juce::StringArray getOutputNames() const; // full names
     double getSampleRate() const { return preparedRate.load(); }
-    int getPeriod() const { return preparedPeriod.load(); }
+    int getPeriod() const { return period.load(); }
     int getLatency() const { return latency.load(); }
     bool serverHasGone() const { return serverGone.load(); }
+    // The shared library that plays the part of libjack is PipeWire's.
+    static bool isPipeWire();
 
     struct Status
     {
@@ -69,10 +104,11 @@ private:
 
     static int process (jack_nframes_t frames, void* self);
     void processPeriod (int frames);
+    void processPiece (int offset, int frames, int periodFrames);
     void writeSilence (int frames);
-    void prepare (double rate, int period);
+    void prepare (double rate);
     void reportLatency (jack_latency_callback_mode_t mode);
-    void connect (jack_port_t* port, const juce::String& other, bool into);
+    std::vector<std::string> portsThere (unsigned long flags) const;
 
     VexilProcessor& processor;
     jack_client_t* client = nullptr;
@@ -86,8 +122,18 @@ private:
     std::atomic<int> state { preparing };
     std::atomic<bool> stale { false };
     std::atomic<double> preparedRate { 0.0 }, wantedRate { 0.0 };
-    std::atomic<int> preparedPeriod { 0 }, wantedPeriod { 0 };
+    std::atomic<int> period { 0 };
     std::atomic<int> latency { 0 };
+
+    Routing routing;
+    struct Attempt
+    {
+        std::pair<jack_uuid_t, jack_uuid_t> ports; // the ports as they were then
+        bool made;
+    };
+    std::map<std::pair<std::string, std::string>, Attempt> attempted; // by from, to
+    int connectionCount = 0;
+    std::atomic<bool> graphChanged { true };
 
     std::atomic<int> xruns { 0 };
     std::atomic<bool> serverGone { false };

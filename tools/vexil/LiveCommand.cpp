@@ -5,9 +5,14 @@
 #include "Interruption.h"
 #include "LiveClient.h"
 #include "ParameterArgs.h"
+#include "PipeWireSink.h"
 #include "VexilProcessor.h"
 
 #include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
 
 #include <unistd.h>
 
@@ -15,61 +20,119 @@ namespace vexil::cli
 {
 namespace
 {
+using clock = std::chrono::steady_clock;
+
+constexpr const char* defaultSinkName = "ZK Vexil (music)";
+
 struct LiveArguments
 {
-    juce::String name = "vexil", state, preset;
-    juce::StringArray settings, main, sidechain, out;
-    bool quiet = false;
+    juce::String name = "vexil", preset;
+    juce::File state;
+    juce::StringArray settings;
+    LiveClient::Routing routing;
+    std::optional<juce::String> sink;
+    bool quiet = false, wait = false;
 };
 
-// "A,B" or "A": the other ports for a pair (one port serves both channels).
-juce::StringArray portPair (const juce::String& option, const juce::String& text)
+// Options of a config file: "key = value" lines, keys the long options'
+// names without their dashes; # starts a comment. Paths are the file's own.
+void readConfig (const juce::File& file, LiveArguments& a);
+
+void takeOption (const juce::String& option, const std::function<juce::String()>& value, LiveArguments& a,
+                 const juce::File& folder)
 {
-    juce::StringArray ports;
-    ports.addTokens (text, ",", "");
-    ports.trim();
-    if (ports.isEmpty() || ports.size() > 2 || ports.contains (""))
-        throw CliError ((option + " takes one or two ports, as A,B: not '" + text + "'").toStdString());
-    return ports;
+    if (option == "--name")
+        a.name = value();
+    else if (option == "--set")
+        a.settings.add (value());
+    else if (option == "--state")
+        a.state = folder.getChildFile (value());
+    else if (option == "--preset")
+        a.preset = value();
+    else if (option == "--main")
+        a.routing.main = PortChoice::parse (option, value());
+    else if (option == "--sidechain")
+        a.routing.sidechain = PortChoice::parse (option, value());
+    else if (option == "--out")
+        a.routing.out = PortChoice::parse (option, value());
+    else if (option == "--config")
+        readConfig (folder.getChildFile (value()), a);
+    else
+        throw CliError (("live takes no '" + option + "' (see 'vexil --help')").toStdString());
+}
+
+void readConfig (const juce::File& file, LiveArguments& a)
+{
+    if (!file.existsAsFile())
+        throw CliError (("no config file " + file.getFullPathName()).toStdString());
+    juce::StringArray lines;
+    file.readLines (lines);
+    for (int i = 0; i < lines.size(); ++i)
+    {
+        const auto line = lines[i].upToFirstOccurrenceOf ("#", false, false).trim();
+        if (line.isEmpty())
+            continue;
+        const auto where = file.getFileName() + " line " + juce::String (i + 1);
+        if (!line.contains ("="))
+            throw CliError ((where + ": expected key = value, not '" + line + "'").toStdString());
+        const auto key = line.upToFirstOccurrenceOf ("=", false, false).trim();
+        const auto value = line.fromFirstOccurrenceOf ("=", false, false).trim();
+        if (key == "sink")
+            a.sink = value.isEmpty() ? juce::String (defaultSinkName) : value;
+        else if (key == "config")
+            throw CliError ((where + ": a config file names no other").toStdString());
+        else
+            try
+            {
+                takeOption (
+                    "--" + key, [&] { return value; }, a, file.getParentDirectory());
+            }
+            catch (const CliError& e)
+            {
+                throw CliError ((where + ": " + e.what()).toStdString());
+            }
+    }
 }
 
 LiveArguments parse (const juce::StringArray& args)
 {
     LiveArguments a;
+    const auto here = juce::File::getCurrentWorkingDirectory();
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& arg = args[i];
-        const auto value = [&]() -> juce::String
-        {
-            if (i + 1 >= args.size())
-                throw CliError ((arg + " needs a value").toStdString());
-            return args[++i];
-        };
-        if (arg == "--name")
-            a.name = value();
-        else if (arg == "--set")
-            a.settings.add (value());
-        else if (arg == "--state")
-            a.state = value();
-        else if (arg == "--preset")
-            a.preset = value();
-        else if (arg == "--main")
-            a.main = portPair (arg, value());
-        else if (arg == "--sidechain")
-            a.sidechain = portPair (arg, value());
-        else if (arg == "--out")
-            a.out = portPair (arg, value());
-        else if (arg == "--quiet" || arg == "-q")
+        if (arg == "--quiet" || arg == "-q")
             a.quiet = true;
+        else if (arg == "--wait")
+            a.wait = true;
+        else if (arg == "--sink")
+            // The device's name is optional: a next word that is no option names it.
+            a.sink = i + 1 < args.size() && !args[i + 1].startsWith ("-") ? args[++i]
+                                                                          : juce::String (defaultSinkName);
         else
-            throw CliError (("live takes no '" + arg + "' (see 'vexil --help')").toStdString());
+            takeOption (
+                arg,
+                [&]() -> juce::String
+                {
+                    if (i + 1 >= args.size())
+                        throw CliError ((arg + " needs a value").toStdString());
+                    return args[++i];
+                },
+                a, here);
     }
     if (a.name.trim().isEmpty())
         throw CliError ("--name needs a client name");
+    if (a.sink && a.sink->trim().isEmpty())
+        throw CliError ("--sink needs a device name");
+    if (a.sink && a.routing.main)
+        throw CliError ("--sink makes the music's input: it takes no --main");
     return a;
 }
 
-// The one line that shows, in place on a terminal, how the ducking goes.
+// The one line that shows, in place on a terminal, how the ducking goes. It
+// keeps its width, and redraws with the cursor put back where it was, so
+// what is being typed after it stays; once a line has been entered it
+// starts again under it.
 class StatusLine final
 {
 public:
@@ -84,14 +147,26 @@ public:
     StatusLine (const StatusLine&) = delete;
     StatusLine& operator= (const StatusLine&) = delete;
 
-    void show (const LiveClient::Status& s)
+    void show (const LiveClient::Status& s, int period, int connections)
     {
         if (!shown)
             return;
-        out << "\rsidechain " << juce::String (s.sidechainDb, 1).paddedLeft (' ', 6) << " dB   reduction "
-            << juce::String (s.reductionDb, 1).paddedLeft (' ', 4) << " dB   xruns " << s.xruns
-            << "   period used " << juce::String (100.0 * s.periodShare, 1) << " % (peak "
-            << juce::String (100.0 * s.peakPeriodShare, 1) << " %)\x1b[K" << std::flush;
+        const auto number = [] (double v, int width) { return juce::String (v, 1).paddedLeft (' ', width); };
+        const auto text =
+            "sidechain " + number (s.sidechainDb, 6) + " dB  reduction " + number (s.reductionDb, 4) +
+            " dB  period " + juce::String (period).paddedLeft (' ', 4) + "  used " +
+            number (100.0 * s.periodShare, 5) + " % (peak " + number (100.0 * s.peakPeriodShare, 5) +
+            " %)  xruns " + juce::String (s.xruns).paddedLeft (' ', 3) + "  links " +
+            juce::String (connections).paddedLeft (' ', 2) + "  ";
+        if (showing)
+            out << "\x1b"
+                   "7\r"
+                << text
+                << "\x1b"
+                   "8"
+                << std::flush;
+        else
+            out << "\r" << text << std::flush;
         showing = true;
     }
 
@@ -103,10 +178,48 @@ public:
         showing = false;
     }
 
+    // A line was entered: the cursor has moved under the status line.
+    void lineEntered() { showing = false; }
+
 private:
     std::ostream& out;
     const bool shown;
     bool showing = false;
+};
+
+struct Terminal
+{
+    InputLines lines { STDIN_FILENO };
+    StatusLine status;
+    std::ostream& out;
+    std::ostream& err;
+
+    // Prints a line of its own on standard error.
+    void note (const juce::String& text)
+    {
+        status.clear();
+        err << "vexil: " << text << "\n" << std::flush;
+    }
+
+    // Waits up to ms for parameter lines and applies them.
+    void takeLines (VexilProcessor& processor, int ms)
+    {
+        for (const auto& line : lines.wait (ms))
+        {
+            status.lineEntered();
+            const auto setting = juce::String::fromUTF8 (line.c_str()).trim();
+            if (setting.isEmpty() || setting.startsWith ("#"))
+                continue;
+            try
+            {
+                note (applySetting (processor.apvts, setting));
+            }
+            catch (const CliError& e)
+            {
+                note (e.what());
+            }
+        }
+    }
 };
 
 juce::String describeTiming (const LiveClient& client)
@@ -117,18 +230,135 @@ juce::String describeTiming (const LiveClient& client)
            juce::String (1000.0 * client.getLatency() / rate, 1) + " ms), reported to JACK";
 }
 
-void introduce (const LiveClient& client, const LiveArguments& a, std::ostream& out)
+void introduce (const LiveClient& client, const LiveArguments& a, const PipeWireSink* sink, std::ostream& out)
 {
     const auto in = client.getInputNames(), outs = client.getOutputNames();
     out << "vexil: JACK client '" << client.getClientName() << "' at " << describeTiming (client) << "\n"
         << "  music in:  " << in[0] << " " << in[1] << "\n"
         << "  voice in:  " << in[2] << " " << in[3] << "\n"
         << "  out:       " << outs[0] << " " << outs[1] << "\n";
-    if (a.main.isEmpty() && a.sidechain.isEmpty() && a.out.isEmpty())
-        out << "nothing is connected; connect with qpwgraph or qjackctl, or for example:\n"
+    if (sink != nullptr)
+        out << "players that play to the output device '" << sink->getDescription() << "' are ducked\n";
+    if (!a.sink && !a.routing.main && !a.routing.sidechain && !a.routing.out)
+        out << "nothing is connected; connect with qpwgraph or qjackctl, start with --main, --sidechain\n"
+            << "and --out (patterns such as 'Firefox:*' connect players as they come), or for example:\n"
             << "  jack_connect system:capture_1 " << in[2] << "\n"
             << "  jack_connect " << outs[0] << " system:playback_1\n";
     out << "lines id=value on standard input change a parameter; Ctrl-C stops\n" << std::flush;
+}
+
+// A client on the server, or none once interrupted while waiting for one.
+std::unique_ptr<LiveClient> openClient (VexilProcessor& processor, const LiveArguments& a, Terminal& terminal)
+{
+    for (bool told = false; pendingInterruption() == 0;)
+    {
+        try
+        {
+            return std::make_unique<LiveClient> (processor, a.name);
+        }
+        catch (const LiveClient::NoServer& e)
+        {
+            if (!a.wait)
+                throw CliError (e.what());
+            if (!told)
+                terminal.note ("waiting for a JACK or PipeWire server (Ctrl-C stops)");
+            told = true;
+        }
+        terminal.takeLines (processor, 500);
+    }
+    return nullptr;
+}
+
+// Where the ducked music goes when the music comes from the device: the
+// first output of the sound hardware, as the desktop's would be.
+std::optional<PortChoice> hardwareOutput (const LiveClient& client, const PipeWireSink& sink)
+{
+    const auto ports = client.physicalOutputs (sink.getDescription());
+    if (ports.empty())
+        return std::nullopt;
+    return PortChoice::parse ("--out",
+                              juce::String (PortChoice::literal (ports.front())) + "," +
+                                  PortChoice::literal (ports[std::min<size_t> (1, ports.size() - 1)]));
+}
+
+enum class SessionEnd
+{
+    interrupted,
+    serverGone,
+};
+
+SessionEnd runSession (LiveClient& client, VexilProcessor& processor, const LiveArguments& a,
+                       Terminal& terminal)
+{
+    client.activate();
+    std::unique_ptr<PipeWireSink> sink;
+    auto routing = a.routing;
+    if (a.sink)
+    {
+        if (!LiveClient::isPipeWire())
+            throw CliError (
+                "--sink needs PipeWire: on a PipeWire desktop, start it as 'pw-jack vexil live --sink'");
+        sink = std::make_unique<PipeWireSink> (a.sink->toStdString());
+        routing.main =
+            PortChoice::parse ("--sink", PortChoice::literal (sink->getDescription()) + ":monitor_*");
+        if (!routing.out)
+        {
+            // The device takes a moment to appear, and the hardware is listed after it.
+            for (int i = 0; i < 50 && !client.hasPort (sink->getDescription() + ":monitor_FL"); ++i)
+                std::this_thread::sleep_for (std::chrono::milliseconds (20));
+            routing.out = hardwareOutput (client, *sink);
+            if (!routing.out)
+                terminal.note ("found no sound hardware to send the music to; name it with --out");
+        }
+    }
+    client.follow (routing);
+    introduce (client, a, sink.get(), terminal.out);
+
+    constexpr auto statusInterval = std::chrono::milliseconds (250);
+    constexpr auto scanInterval = std::chrono::seconds (1);
+    auto nextStatus = clock::now(), nextScan = clock::now();
+    int shownPeriod = client.getPeriod();
+    while (pendingInterruption() == 0)
+    {
+        if (client.serverHasGone())
+            return SessionEnd::serverGone;
+        if (sink != nullptr && sink->hasEnded())
+        {
+            // pw-cli goes with a server that stops, and may notice it first.
+            for (int i = 0; i < 40 && !client.serverHasGone(); ++i)
+                std::this_thread::sleep_for (std::chrono::milliseconds (25));
+            if (client.serverHasGone())
+                return SessionEnd::serverGone;
+            throw CliError ("pw-cli has ended, and the output device '" + sink->getDescription() +
+                            "' with it");
+        }
+
+        terminal.takeLines (processor, 50);
+
+        if (client.prepareIfStale())
+            terminal.note ("the server now runs at " + describeTiming (client) +
+                           "; prepared again, silent meanwhile");
+        if (client.getPeriod() != shownPeriod)
+        {
+            shownPeriod = client.getPeriod();
+            terminal.note ("now " + juce::String (shownPeriod) + "-frame periods; ducking carries on");
+        }
+
+        if (client.graphHasChanged() || clock::now() >= nextScan)
+        {
+            for (const auto& c : client.connectNewPorts())
+                terminal.note ((c.made ? "connected " : "JACK refused to connect ") + juce::String (c.from) +
+                               " to " + juce::String (c.to));
+            nextScan = clock::now() + scanInterval;
+        }
+
+        if (clock::now() >= nextStatus)
+        {
+            terminal.status.show (client.takeStatus(), shownPeriod, client.getConnectionCount());
+            nextStatus = clock::now() + statusInterval;
+        }
+    }
+    return SessionEnd::interrupted;
 }
 } // namespace
 
@@ -137,63 +367,26 @@ int runLive (const juce::StringArray& args, std::ostream& out, std::ostream& err
     const auto a = parse (args);
 
     VexilProcessor processor;
-    if (a.state.isNotEmpty())
-        applyStateFile (processor, juce::File::getCurrentWorkingDirectory().getChildFile (a.state));
+    if (a.state != juce::File())
+        applyStateFile (processor, a.state);
     if (a.preset.isNotEmpty())
         applyPreset (processor.apvts, a.preset);
     for (const auto& setting : a.settings)
         applySetting (processor.apvts, setting);
 
-    LiveClient client (processor, a.name);
-    client.activate();
-    if (!a.main.isEmpty())
-        client.connectMain (a.main);
-    if (!a.sidechain.isEmpty())
-        client.connectSidechain (a.sidechain);
-    if (!a.out.isEmpty())
-        client.connectOut (a.out);
-    introduce (client, a, out);
-
-    using clock = std::chrono::steady_clock;
-    constexpr auto statusInterval = std::chrono::milliseconds (250);
-    InputLines lines (STDIN_FILENO);
-    StatusLine status (err, !a.quiet && isatty (STDERR_FILENO) != 0);
-    auto nextStatus = clock::now();
-    while (pendingInterruption() == 0)
+    Terminal terminal { .status = StatusLine (err, !a.quiet && isatty (STDERR_FILENO) != 0),
+                        .out = out,
+                        .err = err };
+    while (auto client = openClient (processor, a, terminal))
     {
-        if (client.serverHasGone())
+        if (runSession (*client, processor, a, terminal) == SessionEnd::interrupted)
+            break;
+        if (!a.wait)
         {
-            status.clear();
+            terminal.status.clear();
             throw CliError ("the JACK server has stopped");
         }
-
-        for (const auto& line : lines.wait (50))
-        {
-            const auto setting = juce::String::fromUTF8 (line.c_str()).trim();
-            if (setting.isEmpty() || setting.startsWith ("#"))
-                continue;
-            try
-            {
-                applySetting (processor.apvts, setting);
-            }
-            catch (const CliError& e)
-            {
-                status.clear();
-                err << "vexil: " << e.what() << "\n" << std::flush;
-            }
-        }
-
-        if (client.prepareIfStale())
-        {
-            status.clear();
-            out << "vexil: now " << describeTiming (client) << "\n" << std::flush;
-        }
-
-        if (clock::now() >= nextStatus)
-        {
-            status.show (client.takeStatus());
-            nextStatus = clock::now() + statusInterval;
-        }
+        terminal.note ("the server has stopped; waiting for it to come back");
     }
     return 0;
 }

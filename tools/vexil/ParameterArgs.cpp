@@ -52,7 +52,7 @@ float valueFor (juce::RangedAudioParameter& param, const juce::String& id, const
 }
 } // namespace
 
-void applySetting (juce::AudioProcessorValueTreeState& state, const juce::String& assignment)
+juce::String applySetting (juce::AudioProcessorValueTreeState& state, const juce::String& assignment)
 {
     const auto id = assignment.upToFirstOccurrenceOf ("=", false, false).trim();
     if (!assignment.contains ("=") || id.isEmpty())
@@ -65,6 +65,7 @@ void applySetting (juce::AudioProcessorValueTreeState& state, const juce::String
         throw CliError (("unknown parameter '" + id + "' (see 'vexil info')").toStdString());
 
     setPlainValue (*param, valueFor (*param, id, assignment.fromFirstOccurrenceOf ("=", false, false)));
+    return (id + " = " + param->getCurrentValueAsText() + " " + param->getLabel()).trimEnd();
 }
 
 void applyPreset (juce::AudioProcessorValueTreeState& state, const juce::String& name)

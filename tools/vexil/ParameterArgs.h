@@ -6,8 +6,9 @@ namespace vexil::cli
 {
 // Applies "id=value" (value in the parameter's own units; a switch also takes
 // its choice name, e.g. relauto=Off). Throws CliError for an unknown id, a
-// value that is not a number or a choice, or one outside the range.
-void applySetting (juce::AudioProcessorValueTreeState& state, const juce::String& assignment);
+// value that is not a number or a choice, or one outside the range. Returns
+// what the parameter now holds, snapped to its steps, with its unit: "amt = 9.0 dB".
+juce::String applySetting (juce::AudioProcessorValueTreeState& state, const juce::String& assignment);
 
 // Sets the values of a factory preset, found by its name or its short name in
 // any case ("Deep", "kick-over-bass"). Throws CliError, listing them, for none.

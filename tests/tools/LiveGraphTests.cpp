@@ -1,0 +1,179 @@
+#include "LiveRig.h"
+#include "PlayAndRecord.h"
+#include "VexilProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+// `vexil live` following a graph that changes under it: players that come
+// later, a server that starts later, stops and comes back, a new sample rate,
+// and on PipeWire the output device it makes for players.
+namespace
+{
+using namespace std::chrono_literals;
+
+bool connected (const PrivateServer& server, const std::string& from, const std::string& to)
+{
+    jack_client_t* probe = server.openClient ("probe");
+    if (probe == nullptr)
+        return false;
+    const auto list = live::connections (probe, from);
+    jack_client_close (probe);
+    return std::find (list.begin(), list.end(), to) != list.end();
+}
+
+bool connectedWithin (const PrivateServer& server, const std::string& from, const std::string& to,
+                      std::chrono::milliseconds timeout)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!connected (server, from, to))
+    {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for (20ms);
+    }
+    return true;
+}
+
+TEST (LiveGraph, ConnectsAPlayerThatStartsLaterAndAgainWhenItRestarts)
+{
+    const PrivateServer server (256);
+    const auto program = live::start (server, { "--main", "Player*:output_*", "--quiet" });
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE (round == 0 ? "started later" : "restarted");
+        const live::Ports player (server, "Player", { "output_FL", "output_FR" });
+        EXPECT_TRUE (connectedWithin (server, "Player:output_FL", "vexil:main_1", 1500ms))
+            << program->errors();
+        EXPECT_TRUE (connectedWithin (server, "Player:output_FR", "vexil:main_2", 500ms))
+            << program->errors();
+    }
+    EXPECT_NE (program->errors().find ("connected Player:output_FR to vexil:main_2"), std::string::npos)
+        << program->errors();
+}
+
+TEST (LiveGraph, LeavesAConnectionTakenAwayByHand)
+{
+    const PrivateServer server (256);
+    const live::Ports player (server, "Player", { "output_FL", "output_FR" });
+    const auto program = live::start (server, { "--main", "Player:*", "--quiet" });
+    ASSERT_TRUE (connectedWithin (server, "Player:output_FL", "vexil:main_1", 1500ms));
+    ASSERT_EQ (jack_disconnect (player.get(), "Player:output_FL", "vexil:main_1"), 0);
+    std::this_thread::sleep_for (1500ms); // longer than it takes to look again
+    EXPECT_FALSE (connected (server, "Player:output_FL", "vexil:main_1"));
+}
+
+TEST (LiveGraph, WaitsForAServerAndComesBackWhenItReturns)
+{
+    auto server = std::make_unique<PrivateServer> (256);
+    const auto environment = server->environment();
+    server->stop();
+
+    auto args = std::vector<std::string> { VEXIL_PROGRAM, "live", "--wait", "--quiet", "--main", "Player:*" };
+    SpawnedProgram program (args, environment);
+    ASSERT_TRUE (program.waitForErrors ("waiting for a JACK or PipeWire server", 5s)) << program.errors();
+
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE (round == 0 ? "started later" : "started again");
+        server->start();
+        {
+            const live::Ports player (*server, "Player", { "output_FL", "output_FR" });
+            EXPECT_TRUE (connectedWithin (*server, "Player:output_FR", "vexil:main_2", 3s))
+                << program.errors();
+            const auto material = live::noiseAndVoice();
+            PlayAndRecord loop (*server, material);
+            loop.connectTo ("vexil");
+            EXPECT_EQ (
+                live::firstDifference (loop.run(), live::renderedOffline (material, [] (VexilProcessor&) {})),
+                -1);
+        }
+        if (round == 0)
+        {
+            server->stop();
+            EXPECT_TRUE (program.waitForErrors ("waiting for it to come back", 5s)) << program.errors();
+        }
+    }
+    EXPECT_FALSE (program.waitForExit (0ms).has_value());
+}
+
+TEST (LiveGraph, EndsWithAClearMessageWhenTheServerStopsAndItWasNotToWait)
+{
+    PrivateServer server (256);
+    const auto program = live::start (server, { "--quiet" });
+    server.stop();
+    EXPECT_EQ (program->waitForExit (5s), 1);
+    EXPECT_NE (program->errors().find ("server has stopped"), std::string::npos) << program->errors();
+}
+
+TEST (LiveGraph, PreparesAgainForANewSampleRateAndCarriesOn)
+{
+    PrivateServer server (256);
+    const auto program = live::start (server, { "--wait", "--quiet" });
+    server.setRate (44100);
+    // PipeWire changes the rate under its clients; jackd comes back at the new one.
+    bool told = false;
+    for (int i = 0; i < 500 && !told; ++i, std::this_thread::sleep_for (20ms))
+        told = program->waitForErrors ("44100 Hz", 0ms) || program->waitForOutput ("44100 Hz", 0ms);
+    ASSERT_TRUE (told) << program->errors();
+    std::this_thread::sleep_for (300ms); // the graph settles at its new rate
+
+    const auto material = live::noiseAndVoice();
+    PlayAndRecord loop (server, material);
+    loop.connectTo ("vexil");
+    EXPECT_EQ (live::firstDifference (loop.run(), live::renderedOffline (
+                                                      material, [] (VexilProcessor&) {}, 44100.0)),
+               -1);
+}
+
+TEST (LiveGraph, MakesAnOutputDeviceForPlayersOnPipeWire)
+{
+    if (!PrivateServer::isPipeWire())
+    {
+        // Without PipeWire it says so, and runs nothing.
+        const PrivateServer server (256);
+        SpawnedProgram program ({ VEXIL_PROGRAM, "live", "--sink" }, server.environment());
+        EXPECT_EQ (program.waitForExit (5s), 1);
+        EXPECT_NE (program.errors().find ("--sink needs PipeWire"), std::string::npos) << program.errors();
+        return;
+    }
+
+    const PrivateServer server (256);
+    const live::Ports speakers (server, "speakers", {}, { "playback_FL", "playback_FR" });
+    auto program = live::start (
+        server, { "--sink", "Test Music", "--sidechain", "mic:*", "--out", "speakers:*", "--quiet" });
+    // A player picks the device; the voice comes from elsewhere.
+    const auto material = live::noiseAndVoice();
+    PlayAndRecord loop (server, material);
+    ASSERT_TRUE (connectedWithin (server, "Test Music:monitor_FR", "vexil:main_2", 3s)) << program->errors();
+    loop.connect (
+        { "Test Music:playback_FL", "Test Music:playback_FR", "vexil:sidechain_1", "vexil:sidechain_2" },
+        { "vexil:out_1", "vexil:out_2" });
+    const auto recorded = loop.run();
+
+    // The device hands the music on in the same period or the next, while
+    // the voice comes straight in: the render sees the music that much later.
+    int lag = -1;
+    for (const int candidate : { 0, 256 })
+    {
+        auto later = material;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            later.clear (ch, 0, later.getNumSamples());
+            later.copyFrom (ch, candidate, material, ch, 0, material.getNumSamples() - candidate);
+        }
+        if (live::firstDifference (recorded, live::renderedOffline (later, [] (VexilProcessor&) {})) == -1)
+            lag = candidate;
+    }
+    EXPECT_GE (lag, 0) << "the music did not arrive ducked at --out";
+
+    program->signal (SIGTERM);
+    EXPECT_EQ (program->waitForExit (2s), 0) << program->errors();
+    jack_client_t* probe = server.openClient ("probe");
+    ASSERT_NE (probe, nullptr);
+    std::this_thread::sleep_for (200ms);
+    EXPECT_EQ (jack_port_by_name (probe, "Test Music:monitor_FL"), nullptr) << "the device outlived vexil";
+    jack_client_close (probe);
+}
+} // namespace

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+#include <sys/types.h>
+
+namespace vexil::cli
+{
+// A virtual output device on the PipeWire server this process reaches (a null
+// sink that players can pick), for as long as the object lives. It is made
+// by PipeWire's own pw-cli, kept running, so vexil has no link to PipeWire's
+// libraries and still runs where PipeWire is absent.
+class PipeWireSink final
+{
+public:
+    // Throws CliError when pw-cli cannot be started.
+    explicit PipeWireSink (const std::string& description);
+    ~PipeWireSink();
+
+    PipeWireSink (const PipeWireSink&) = delete;
+    PipeWireSink& operator= (const PipeWireSink&) = delete;
+
+    // The name its ports carry for JACK clients ("ZK Vexil (music):monitor_FL").
+    const std::string& getDescription() const { return description; }
+
+    // pw-cli has ended, and the device with it.
+    bool hasEnded();
+
+private:
+    std::string description;
+    pid_t pid = -1;
+    int input = -1;
+};
+} // namespace vexil::cli
