@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs ZK Vexil from this folder (the unpacked release archive):
-#   ./install.sh              for this user: ~/.vst3, ~/.lv2, ~/.local/bin, ~/.local/share
+#   ./install.sh              for this user: ~/.vst3, ~/.lv2, ~/.local/bin, ~/.local/share, ~/.config/systemd/user
 #   ./install.sh --system     for everyone, under /usr/local (as root)
 #   ./install.sh --uninstall  removes exactly what an install put there (with --system: the system's)
 # --force replaces files in the way that an earlier install of this script did not put there.
@@ -36,6 +36,7 @@ if ((system)); then
     vst3="$prefix/lib/vst3"
     lv2="$prefix/lib/lv2"
     presets="$prefix/share/vst3/presets/Zakolm Audio/ZK Vexil"
+    units="$prefix/lib/systemd/user"
     where="for every user under $prefix"
 else
     [[ -n "${HOME:-}" && -d "$HOME" ]] || refuse "HOME is not set to a folder; cannot install for this user"
@@ -43,6 +44,7 @@ else
     vst3="$HOME/.vst3"
     lv2="$HOME/.lv2"
     presets="$HOME/.vst3/presets/Zakolm Audio/ZK Vexil"
+    units="${XDG_CONFIG_HOME:-$HOME/.config}/systemd/user"
     where="for $(id -un) in $HOME"
 fi
 bin="$prefix/bin"
@@ -75,7 +77,8 @@ glibc=$(getconf GNU_LIBC_VERSION 2>/dev/null | awk '{ print $2 }')
 if [[ -n "$glibc" ]] && [[ "$(printf '%s\n' 2.31 "$glibc" | sort -V | head -n 1)" != 2.31 ]]; then
     refuse "ZK Vexil needs glibc 2.31 or newer; this machine has $glibc"
 fi
-for part in "bin/vexil" "bin/zk-vexil" "vst3/ZK Vexil.vst3" "lv2/ZK Vexil.lv2" "vexil.1" "zk-vexil.1"; do
+for part in "bin/vexil" "bin/zk-vexil" "vst3/ZK Vexil.vst3" "lv2/ZK Vexil.lv2" "vexil.1" "zk-vexil.1" \
+    "share/systemd/vexil-live.service" "share/zk-vexil/live.conf"; do
     [[ -e "$here/$part" ]] || refuse "$here/$part is missing: run install.sh from the unpacked release folder"
 done
 
@@ -103,6 +106,12 @@ add "$here/vexil.1" "$share/man/man1/vexil.1"
 add "$here/zk-vexil.1" "$share/man/man1/zk-vexil.1"
 add "$here/share/applications/zk-vexil.desktop" "$share/applications/zk-vexil.desktop"
 add "$here/share/icons/hicolor/256x256/apps/zk-vexil.png" "$share/icons/hicolor/256x256/apps/zk-vexil.png"
+add "$here/share/zk-vexil/live.conf" "$share/zk-vexil/live.conf"
+# The user service runs the vexil installed here; installed, not enabled.
+unit=$(mktemp)
+trap 'rm -f "$unit"' EXIT
+sed "s|@VEXIL@|$bin/vexil|" "$here/share/systemd/vexil-live.service" >"$unit"
+add "$unit" "$units/vexil-live.service"
 
 if ((!force)); then
     in_the_way=()
@@ -148,6 +157,7 @@ echo "  LV2         $lv2/ZK Vexil.lv2"
 echo "  programs    $bin/vexil, $bin/zk-vexil (the standalone)"
 echo "  menu entry  $share/applications/zk-vexil.desktop"
 echo "  manual      man vexil"
+echo "  service     $units/vexil-live.service, not enabled (settings: $share/zk-vexil/live.conf; see the README)"
 again="./install.sh --uninstall"
 ((system)) && again+=" --system"
 echo "  record      $record ($(wc -l <"$record") files; $again removes them)"

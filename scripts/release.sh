@@ -153,6 +153,9 @@ in_root "$root" --bind "$stage_dir" /stage sh -c 'cd /stage && /build/tools/pres
     || die "could not write the VST3 presets or strip the binaries"
 cp "$repo/packaging/zk-vexil.desktop" "$tree/share/applications/"
 cp "$repo/packaging/zk-vexil.png" "$tree/share/icons/hicolor/256x256/apps/"
+mkdir -p "$tree/share/systemd" "$tree/share/zk-vexil"
+cp "$repo/packaging/vexil-live.service" "$tree/share/systemd/"
+cp "$repo/packaging/live.conf" "$tree/share/zk-vexil/"
 cp "$repo/packaging/install.sh" "$repo/README.md" "$repo/LICENSE" "$repo/CHANGELOG.md" "$tree/"
 
 # Reproducible archives: fixed order, owners and times (the last commit's).
@@ -184,7 +187,9 @@ cp -R "$tree/vst3/ZK Vexil.vst3" "$pkg/usr/lib/vst3/"
 cp -R "$tree/lv2/ZK Vexil.lv2" "$pkg/usr/lib/lv2/"
 cp -R "$tree/vst3-presets" "$pkg/usr/share/vst3/presets/Zakolm Audio/ZK Vexil"
 cp "$tree/bin/vexil" "$tree/bin/zk-vexil" "$pkg/usr/bin/"
-cp -R "$tree/share/applications" "$tree/share/icons" "$pkg/usr/share/"
+cp -R "$tree/share/applications" "$tree/share/icons" "$tree/share/zk-vexil" "$pkg/usr/share/"
+mkdir -p "$pkg/usr/lib/systemd/user"
+sed 's|@VEXIL@|/usr/bin/vexil|' "$tree/share/systemd/vexil-live.service" >"$pkg/usr/lib/systemd/user/vexil-live.service"
 for page in vexil.1 zk-vexil.1; do
     gzip -9n <"$tree/$page" >"$pkg/usr/share/man/man1/$page.gz"
 done
