@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs ZK Vexil from this folder (the unpacked release archive):
-#   ./install.sh              for this user: ~/.vst3, ~/.lv2, ~/.local/bin, ~/.local/share, ~/.config/systemd/user
+#   ./install.sh              for this user: ~/.vst3, ~/.lv2, ~/.local/bin, ~/.local/share, ~/.config/systemd/user,
+#                             OBS Studio's plug-ins
 #   ./install.sh --system     for everyone, under /usr/local (as root)
 #   ./install.sh --uninstall  removes exactly what an install put there (with --system: the system's)
 # --force replaces files in the way that an earlier install of this script did not put there.
@@ -113,6 +114,20 @@ trap 'rm -f "$unit"' EXIT
 sed "s|@VEXIL@|$bin/vexil|" "$here/share/systemd/vexil-live.service" >"$unit"
 add "$unit" "$units/vexil-live.service"
 
+# The OBS Studio module, for this user only, where OBS looks for plug-ins (and
+# OBS from Flathub, when it is installed). For every user, Debian's OBS takes
+# the zk-vexil-obs package.
+obs=()
+if ((!system)) && [[ -d "$here/obs/zk-vexil" ]]; then
+    obs+=("$HOME/.config/obs-studio/plugins/zk-vexil")
+    if [[ -d "$HOME/.var/app/com.obsproject.Studio" ]]; then
+        obs+=("$HOME/.var/app/com.obsproject.Studio/config/obs-studio/plugins/zk-vexil")
+    fi
+fi
+for plugin in "${obs[@]}"; do
+    add_tree "$here/obs/zk-vexil" "$plugin"
+done
+
 if ((!force)); then
     in_the_way=()
     for ((i = 1; i < ${#plan[@]}; i += 2)); do
@@ -156,6 +171,9 @@ echo "  presets     $presets"
 echo "  LV2         $lv2/ZK Vexil.lv2"
 echo "  programs    $bin/vexil, $bin/zk-vexil (the standalone)"
 echo "  menu entry  $share/applications/zk-vexil.desktop"
+for plugin in "${obs[@]}"; do
+    echo "  OBS Studio  $plugin (Filters, Audio Filters, +, ZK Vexil)"
+done
 echo "  manual      man vexil"
 echo "  service     $units/vexil-live.service, not enabled (settings: $share/zk-vexil/live.conf; see the README)"
 again="./install.sh --uninstall"

@@ -21,6 +21,18 @@ presets="$HOME/.vst3/presets/Zakolm Audio/ZK Vexil"
 "$build/tools/presets/vexil_presets" --vst3 "$presets"
 echo "installed the factory presets in $presets"
 
+# The OBS Studio module where OBS looks for a user's plug-ins, and where OBS
+# from Flathub does when it is installed.
+for config in "$HOME/.config/obs-studio" "$HOME/.var/app/com.obsproject.Studio/config/obs-studio"; do
+    [[ "$config" == "$HOME/.config/obs-studio" || -d "$HOME/.var/app/com.obsproject.Studio" ]] || continue
+    plugin="$config/plugins/zk-vexil"
+    rm -rf "$plugin"
+    install -D -m 644 "$build/source/formats/obs/zk-vexil.so" "$plugin/bin/64bit/zk-vexil.so"
+    mkdir -p "$plugin/data"
+    cp -R "$repo/source/formats/obs/data/." "$plugin/data/"
+    echo "installed $plugin (in OBS: Filters, Audio Filters, +, ZK Vexil)"
+done
+
 mkdir -p "$HOME/.local/bin"
 cp "$build/tools/vexil/vexil" "$HOME/.local/bin/vexil"
 echo "installed $HOME/.local/bin/vexil (try: vexil --help, or vexil live under JACK or PipeWire)"

@@ -16,6 +16,7 @@ packages=(
     clang lld libclang-rt-14-dev xvfb xauth curl sordi lv2-dev jalv jackd2 locales
     sox time clang-format pipewire pipewire-bin pipewire-jack
     mmdebstrap lintian man-db
+    libobs-dev obs-studio
 )
 
 missing=()

@@ -1,5 +1,6 @@
 #include "Parameters.h"
 
+#include "ParameterRange.h"
 #include "readout/ReadoutText.h"
 
 namespace vexil
@@ -22,7 +23,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
             // JUCE's own value text goes through an iostream, which follows the host's C++ locale.
             const int decimals = p.step >= 1.0f ? 0 : 1;
             layout.add (std::make_unique<juce::AudioParameterFloat> (
-                id, p.name, juce::NormalisableRange<float> { p.start, p.end, p.step, p.skew }, p.defaultValue,
+                id, p.name, rangeOf (p), p.defaultValue,
                 juce::AudioParameterFloatAttributes().withLabel (p.label).withStringFromValueFunction (
                     [decimals] (float value, int maximumLength)
                     {

@@ -1,0 +1,20 @@
+// The module uses JUCE's header code only (through the signal path) and links
+// none of its compiled modules. JUCE's headers ask every program for one symbol
+// of its core module, a guard that all units agree on debug or release; it is
+// defined here, for whichever the build is.
+#include <juce_core/juce_core.h>
+
+namespace juce
+{
+#if JUCE_DEBUG
+this_will_fail_to_link_if_some_of_your_compile_units_are_built_in_debug_mode::
+    this_will_fail_to_link_if_some_of_your_compile_units_are_built_in_debug_mode() noexcept
+{
+}
+#else
+this_will_fail_to_link_if_some_of_your_compile_units_are_built_in_release_mode::
+    this_will_fail_to_link_if_some_of_your_compile_units_are_built_in_release_mode() noexcept
+{
+}
+#endif
+} // namespace juce
