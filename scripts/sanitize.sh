@@ -10,8 +10,10 @@ variant="${1:?usage: sanitize.sh address|thread}"
 fuzz_seconds="${VEXIL_FUZZ_SECONDS:-60}"
 
 "$repo/scripts/setup.sh" >&2
+# No OBS module: OBS loads modules into a program built without the sanitizers,
+# which an instrumented module cannot run in.
 clang=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-       -DVEXIL_BUILD_BENCHMARKS=OFF -DVEXIL_WARNINGS_AS_ERRORS=ON)
+       -DVEXIL_BUILD_BENCHMARKS=OFF -DVEXIL_WARNINGS_AS_ERRORS=ON -DVEXIL_BUILD_OBS=OFF)
 
 case "$variant" in
 address)

@@ -139,7 +139,8 @@ TEST (LiveGraph, MakesAnOutputDeviceForPlayersOnPipeWire)
         return;
     }
 
-    const PrivateServer server (256);
+    constexpr int period = 256;
+    const PrivateServer server (period);
     const live::Ports speakers (server, "speakers", {}, { "playback_FL", "playback_FR" });
     auto program = live::start (
         server, { "--sink", "Test Music", "--sidechain", "mic:*", "--out", "speakers:*", "--quiet" });
@@ -150,23 +151,17 @@ TEST (LiveGraph, MakesAnOutputDeviceForPlayersOnPipeWire)
     loop.connect (
         { "Test Music:playback_FL", "Test Music:playback_FR", "vexil:sidechain_1", "vexil:sidechain_2" },
         { "vexil:out_1", "vexil:out_2" });
-    const auto recorded = loop.run();
 
-    // The device hands the music on in the same period or the next, while
-    // the voice comes straight in: the render sees the music that much later.
-    int lag = -1;
-    for (const int candidate : { 0, 256 })
+    // The device hands the music on a period later, while the voice comes
+    // straight in: the render sees the music that much later.
+    auto later = material;
+    for (int ch = 0; ch < 2; ++ch)
     {
-        auto later = material;
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            later.clear (ch, 0, later.getNumSamples());
-            later.copyFrom (ch, candidate, material, ch, 0, material.getNumSamples() - candidate);
-        }
-        if (live::firstDifference (recorded, live::renderedOffline (later, [] (VexilProcessor&) {})) == -1)
-            lag = candidate;
+        later.clear (ch, 0, later.getNumSamples());
+        later.copyFrom (ch, period, material, ch, 0, material.getNumSamples() - period);
     }
-    EXPECT_GE (lag, 0) << "the music did not arrive ducked at --out";
+    EXPECT_EQ (live::firstDifference (loop.run(), live::renderedOffline (later, [] (VexilProcessor&) {})), -1)
+        << "the music did not arrive ducked at --out";
 
     program->signal (SIGTERM);
     EXPECT_EQ (program->waitForExit (2s), 0) << program->errors();

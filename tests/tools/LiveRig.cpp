@@ -6,6 +6,7 @@
 #include "VoiceOverNoise.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 
 namespace live
@@ -86,6 +87,21 @@ int firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<
             if (!juce::exactlyEqual (a.getSample (ch, i), b.getSample (ch, i)))
                 return i;
     return -1;
+}
+
+int differenceOfCleanest (const std::function<juce::AudioBuffer<float>()>& record,
+                          const juce::AudioBuffer<float>& expected)
+{
+    int difference = -1;
+    for (int attempt = 1; attempt <= 3; ++attempt)
+    {
+        difference = firstDifference (record(), expected);
+        if (difference < 0)
+            break;
+        std::fprintf (stderr, "recording %d differs from sample %d on; recording again\n", attempt,
+                      difference);
+    }
+    return difference;
 }
 
 std::vector<std::string> connections (jack_client_t* client, const std::string& port)

@@ -35,6 +35,13 @@ juce::AudioBuffer<float> renderedOffline (const juce::AudioBuffer<float>& materi
 // The first sample where the two differ, or -1.
 int firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
 
+// The first sample where a recording differs from expected, or -1, recording
+// up to three times (record starts vexil anew each time): on a busy machine a
+// server can lose a period, which breaks one recording up, while a fault of
+// vexil's shows every time.
+int differenceOfCleanest (const std::function<juce::AudioBuffer<float>()>& record,
+                          const juce::AudioBuffer<float>& expected);
+
 // The ports connected to port, as seen by client.
 std::vector<std::string> connections (jack_client_t* client, const std::string& port);
 

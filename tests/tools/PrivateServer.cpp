@@ -81,6 +81,7 @@ std::string pipeWireConfig (const std::string& name, int period, int rate)
            "context.objects = [\n"
            "    { factory = spa-node-factory args = { factory.name = support.node.driver\n"
            "      node.name = Dummy-Driver node.group = pipewire.dummy priority.driver = 20000 } }\n"
+
            "    { factory = metadata args = { metadata.name = default } }\n"
            "]\n";
 }

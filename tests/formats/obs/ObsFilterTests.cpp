@@ -141,11 +141,17 @@ public:
     {
         obs_set_nix_platform (OBS_NIX_PLATFORM_X11_EGL);
         obs_set_nix_platform_display (display);
-        if (display == nullptr || !obs_startup ("en-US", nullptr, nullptr))
+        if (display == nullptr)
         {
-            failed = "no X display, or libobs would not start";
+            failed = "no X display";
             return;
         }
+        if (!obs_startup ("en-US", nullptr, nullptr))
+        {
+            failed = "libobs would not start";
+            return;
+        }
+        started = true;
         obs_video_info video {};
         video.graphics_module = "libobs-opengl";
         video.fps_num = 30;
@@ -173,8 +179,11 @@ public:
 
     ~Obs()
     {
-        obs_shutdown();
-        EXPECT_EQ (bnum_allocs(), 0) << "libobs allocations not given back";
+        if (started)
+        {
+            obs_shutdown();
+            EXPECT_EQ (bnum_allocs(), 0) << "libobs allocations not given back";
+        }
         vexil::test::closeXDisplay (display);
     }
 
@@ -190,6 +199,7 @@ public:
 
 private:
     void* display;
+    bool started = false;
     std::string failed;
 };
 

@@ -2,11 +2,21 @@
 
 #include <X11/Xlib.h>
 
+#include <chrono>
+#include <thread>
+
 namespace vexil::test
 {
 void* openXDisplay()
 {
-    return XOpenDisplay (nullptr);
+    // A virtual display shared by tests running at once can refuse a connection for a moment.
+    for (int attempt = 0; attempt < 50; ++attempt)
+    {
+        if (auto* display = XOpenDisplay (nullptr))
+            return display;
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    }
+    return nullptr;
 }
 
 void closeXDisplay (void* display)
