@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # Checks the release that scripts/release.sh wrote into dist/:
-#   - every ELF file in the archive and the package asks for glibc 2.31 at most,
+#   - every ELF file in the archive and the packages asks for glibc 2.31 at most,
 #     for no C++ runtime symbol versions, and only for libraries every desktop
-#     distribution ships under the same name;
-#   - in a fresh copy of the clean Debian 11 root: the package installs with the
-#     dependencies it declares, vexil prints its version and renders a pair, and
+#     distribution ships under the same name (the OBS module: only the C library,
+#     libgcc_s and libobs);
+#   - in a fresh copy of the clean Debian 11 root: both packages install with the
+#     dependencies they declare, vexil prints its version and renders a pair,
 #     both bundles load from /usr/lib with every symbol bound, their entry points
-#     answering;
+#     answering, and libobs 26.1 (OBS 26) finds the OBS module where it looks
+#     for installed plug-ins and creates its filter;
 #   - there too, install.sh installs into a fresh HOME (and into /usr/local with
-#     --system) and --uninstall leaves nothing behind;
-#   - lintian finds no errors in the package (its warnings are printed);
+#     --system) and --uninstall leaves nothing behind, and removing the OBS
+#     package leaves the main package working;
+#   - the released OBS module loads into OBS 29 (this machine's OBS Studio) and
+#     libobs 30 (OBS 30, in a Debian 13 root made once and kept);
+#   - lintian finds no errors in the packages (their warnings are printed);
 #   - the release's vexil renders the same bits in two processes, within -120 dB
 #     of the development build's (scripts/build.sh) where that is built.
 set -euo pipefail
@@ -22,16 +27,28 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$root/build/CMakeCache.t
 name="zk-vexil-$version-linux-x86_64"
 tarball="$repo/dist/$name.tar.xz"
 deb="$repo/dist/zk-vexil_${version}_amd64.deb"
-[[ -f "$tarball" && -f "$deb" ]] || die "no $name release in $repo/dist: run scripts/release.sh first"
+obs_deb="$repo/dist/zk-vexil-obs_${version}_amd64.deb"
+[[ -f "$tarball" && -f "$deb" && -f "$obs_deb" ]] || die "no $name release in $repo/dist: run scripts/release.sh first"
 (cd "$repo/dist" && sha256sum --quiet -c SHA256SUMS) || die "dist/SHA256SUMS does not match the files"
 lv2_uri="https://zakolm-audio.example/plugins/zk-vexil"
 
 work="$release_dir/check"
 rm -rf "$work"
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/tar" "$work/deb"
+xvfb_pid=""
+finish() {
+    if [[ -n "$xvfb_pid" ]]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap finish EXIT
+mkdir -p "$work/tar" "$work/deb" "$work/obs-deb"
 tar -xf "$tarball" -C "$work/tar"
 dpkg-deb -x "$deb" "$work/deb"
+dpkg-deb -x "$obs_deb" "$work/obs-deb"
+obs_module=usr/lib/x86_64-linux-gnu/obs-plugins/zk-vexil.so
+obs_data=usr/share/obs/obs-plugins/zk-vexil
 
 echo "check-release: the binaries' needs"
 allowed='^(libc\.so\.6|libm\.so\.6|libdl\.so\.2|libpthread\.so\.0|librt\.so\.1|ld-linux-x86-64\.so\.2|libfontconfig\.so\.1|libfreetype\.so\.6|libpng16\.so\.16|libz\.so\.1|libX11\.so\.6|libXext\.so\.6|libasound\.so\.2|libjack\.so\.0|libgcc_s\.so\.1)$'
@@ -51,14 +68,18 @@ while IFS= read -r -d '' file; do
         echo "check-release: ${file#"$work"/} needs a C++ runtime ($(objdump -T "$file" | grep -oE '(GLIBCXX|CXXABI)_[0-9.]*' | sort -uV | tail -n 1))" >&2
         failures=$((failures + 1))
     fi
+    if [[ "$(basename "$file")" == zk-vexil.so ]]; then
+        "$repo/tests/formats/obs/needed-libraries.sh" "$file" >/dev/null || failures=$((failures + 1))
+        continue
+    fi
     for lib in $needed; do
         if ! [[ "$lib" =~ $allowed ]]; then
             echo "check-release: ${file#"$work"/} needs $lib, which a user's machine may lack" >&2
             failures=$((failures + 1))
         fi
     done
-done < <(find "$work/tar" "$work/deb" -type f -print0 | sort -z)
-((elves >= 8)) || die "found only $elves ELF files in the archive and the package"
+done < <(find "$work/tar" "$work/deb" "$work/obs-deb" -type f -print0 | sort -z)
+((elves >= 10)) || die "found only $elves ELF files in the archive and the package"
 ((failures == 0)) || die "$failures problems with the binaries' needs"
 
 # Renders: the same bits from process to process, and within -120 dB of the
@@ -82,25 +103,44 @@ if [[ -x "$dev_vexil" ]]; then
     echo "check-release: the release's render against the development build's: largest difference $level dB of the peak"
 fi
 
-# The bundles' loader, built in the build root (plain C against glibc 2.31).
-in_root "$root" --bind "$repo/tests/release" /check \
-    clang-16 -O2 -Wall -Werror -o /opt/entry_points /check/entry_points.c -ldl \
-    || die "could not build the entry point check"
+# The bundles' loader and the OBS module's, built in the build root: plain C
+# against glibc 2.31, and against bullseye's libobs (whose libobs.pc names the
+# folder above its headers).
+in_root "$root" --bind "$repo/tests/release" /check sh -c '
+    clang-16 -O2 -Wall -Werror -o /opt/entry_points /check/entry_points.c -ldl &&
+    clang-16 -O2 -Wall -Werror -I/usr/include/obs -o /opt/obs_module /check/obs_module.c -lobs -lX11 -ldl' \
+    || die "could not build the entry point checks"
+
+# One X display for every libobs started here (libobs asks for one for its
+# hotkeys); the roots reach it through its socket.
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [[ -s "$work/display" ]] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; die "Xvfb would not start"; }
+    sleep 0.1
+done
+display=":$(cat "$work/display")"
 
 echo "check-release: installing in a clean Debian 11 root"
 ensure_pristine
 clean="$work/root"
 unpack_pristine "$clean"
 cp /etc/resolv.conf "$clean/etc/resolv.conf" 2>/dev/null || true
-cp "$deb" "$clean/tmp/"
-cp "$root/opt/entry_points" "$clean/usr/local/bin/"
+cp "$deb" "$obs_deb" "$clean/tmp/"
+cp "$root/opt/entry_points" "$root/opt/obs_module" "$clean/usr/local/bin/"
 cp -R "$work/tar/$name" "$clean/tmp/"
-in_root "$clean" bash -c '
+# Packages downloaded into the fresh root are kept for the next check.
+mkdir -p "$release_dir/apt-archives/partial"
+in_root "$clean" --bind "$release_dir/apt-archives" /var/cache/apt/archives --bind /tmp/.X11-unix /tmp/.X11-unix bash -c '
     set -euo pipefail
-    deb="$1" name="$2" uri="$3"
+    deb="$1" name="$2" uri="$3" obs_deb="$5" obs_module="$6" display="$7"
     apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "/tmp/$deb" >/tmp/apt.log 2>&1 || { cat /tmp/apt.log; exit 1; }
+    apt-get install -y -qq --no-install-recommends "/tmp/$deb" "/tmp/$obs_deb" >/tmp/apt.log 2>&1 || { cat /tmp/apt.log; exit 1; }
     echo "  installed $deb with: $(dpkg-query -W -f="\${Depends}" zk-vexil)"
+    echo "  installed $obs_deb with: $(dpkg-query -W -f="\${Depends}" zk-vexil-obs)"
+    if dpkg-query -W -f="\${Depends}" zk-vexil | grep -q obs; then echo "zk-vexil depends on OBS"; exit 1; fi
+    DISPLAY="$display" obs_module | sed "s/^/  OBS module found where libobs looks, in /"
     vexil --version | sed "s/^/  /"
     vexil --version | grep -q "^vexil (ZK Vexil) $4\$"
     mkdir -p /tmp/pair && cd /tmp/pair
@@ -117,6 +157,7 @@ in_root "$clean" bash -c '
     mkdir "$HOME"
     "/tmp/$name/install.sh" | sed "s/^/  /"
     "$HOME/.local/bin/vexil" --version >/dev/null
+    [[ -f "$HOME/.config/obs-studio/plugins/zk-vexil/bin/64bit/zk-vexil.so" ]]
     "/tmp/$name/install.sh" --uninstall | sed "s/^/  /"
     left=$(find "$HOME" -mindepth 1)
     [[ -z "$left" ]] || { echo "install.sh --uninstall left behind:"; echo "$left"; exit 1; }
@@ -125,8 +166,38 @@ in_root "$clean" bash -c '
     /usr/local/bin/vexil --version >/dev/null
     "/tmp/$name/install.sh" --system --uninstall | sed "s/^/  /"
     [[ "$(find /usr/local | sort)" == "$before" ]] || { echo "install.sh --system --uninstall left behind:"; diff <(echo "$before") <(find /usr/local | sort); exit 1; }
-' check "$(basename "$deb")" "$name" "$lv2_uri" "$version" || die "the release failed in the clean Debian 11 root"
+
+    # Without the OBS package, the main package is whole.
+    apt-get remove -y -qq zk-vexil-obs >/tmp/apt.log 2>&1 || { cat /tmp/apt.log; exit 1; }
+    [[ "$(dpkg-query -W -f="\${Status}" zk-vexil)" == "install ok installed" && ! -e "/$obs_module" ]]
+    vexil --version >/dev/null
+    entry_points "/usr/lib/vst3/ZK Vexil.vst3/Contents/x86_64-linux/ZK Vexil.so" \
+        "/usr/lib/lv2/ZK Vexil.lv2/libZK Vexil.so" "$uri" >/dev/null
+    echo "  removed zk-vexil-obs: zk-vexil still installed, vexil and both bundles work"
+' check "$(basename "$deb")" "$name" "$lv2_uri" "$version" "$(basename "$obs_deb")" "$obs_module" "$display" \
+    || die "the release failed in the clean Debian 11 root"
+
+echo "check-release: the OBS module in later OBS versions"
+DISPLAY="$display" "$repo/tests/formats/obs/real-obs-loads.sh" "$work/obs-deb/$obs_module" "$work/obs-deb/$obs_data" \
+    | sed "s/^/  this machine's /" || die "this machine's OBS Studio did not load the OBS module"
+# trixie's libobs package is named for its 64-bit time_t ABI.
+trixie="$release_dir/trixie"
+trixie_packages="libobs0t64 libx11-6"
+if [[ "$(cat "$trixie/.vexil-packages" 2>/dev/null)" != "$trixie_packages" ]]; then
+    echo "check-release: making a Debian 13 root with its libobs, once ($trixie)"
+    rm -rf "$trixie"
+    nice -n 19 mmdebstrap --mode=root --variant=minbase --include="${trixie_packages// /,}" trixie "$trixie" \
+        "deb $archive trixie main" >"$release_dir/trixie.log" 2>&1 \
+        || { tail -n 20 "$release_dir/trixie.log" >&2; rm -rf "$trixie"; die "mmdebstrap could not make the trixie root"; }
+    echo "$trixie_packages" >"$trixie/.vexil-packages"
+fi
+cp "$root/opt/obs_module" "$trixie/usr/local/bin/"
+in_root "$trixie" --bind "$work/obs-deb" /pkg --bind /tmp/.X11-unix /tmp/.X11-unix \
+    env DISPLAY="$display" obs_module "/pkg/$obs_module" "/pkg/$obs_data" | sed "s/^/  Debian 13: /" \
+    || die "Debian 13's libobs did not load the OBS module"
 
 echo "check-release: lintian"
-lintian --fail-on error --tag-display-limit 0 "$deb" | sed 's/^/  /' || die "lintian found errors in $(basename "$deb")"
-echo "check-release: $(basename "$tarball") and $(basename "$deb") passed"
+for package in "$deb" "$obs_deb"; do
+    lintian --fail-on error --tag-display-limit 0 "$package" | sed 's/^/  /' || die "lintian found errors in $(basename "$package")"
+done
+echo "check-release: $(basename "$tarball"), $(basename "$deb") and $(basename "$obs_deb") passed"

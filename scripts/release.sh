@@ -3,6 +3,8 @@
 # and later, and writes into dist/:
 #   zk-vexil-VERSION-linux-x86_64.tar.xz   bundles, presets, programs, manual, install.sh
 #   zk-vexil_VERSION_amd64.deb             the same for Debian and Ubuntu
+#   zk-vexil-obs_VERSION_amd64.deb         the OBS Studio module, apart so that
+#                                          the main package needs no OBS
 #   SHA256SUMS
 # The roots, the tools built in them and the release build stay in the cache
 # (set VEXIL_CACHE to move it), so a second run rebuilds only what changed.
@@ -29,6 +31,7 @@ packages=(
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     zlib1g-dev libpng-dev libjpeg-dev libflac-dev libogg-dev libvorbis-dev
+    libobs-dev
 )
 static_only=(jpeg FLAC ogg vorbis vorbisenc vorbisfile)
 if [[ "$(cat "$root/.vexil-packages" 2>/dev/null)" != "${packages[*]} / ${static_only[*]}" ]]; then
@@ -125,11 +128,11 @@ echo "release: building the release binaries in the Debian 11 root" >&2
     if [[ ! -f "$root/build/build.ninja" ]]; then
         build_in_root $cmake_bin -S /src -B /build -G Ninja -DCMAKE_TOOLCHAIN_FILE=/src/cmake/PortableLinux.cmake \
             -DCMAKE_BUILD_TYPE=Release -DVEXIL_JUCE_DIR=/juce -DVEXIL_WARNINGS_AS_ERRORS=ON \
-            -DVEXIL_BUILD_TESTS=OFF -DVEXIL_BUILD_BENCHMARKS=OFF >"$release_dir/configure.log" 2>&1 \
+            -DVEXIL_BUILD_TESTS=OFF -DVEXIL_BUILD_BENCHMARKS=OFF -DVEXIL_BUILD_OBS=ON >"$release_dir/configure.log" 2>&1 \
             || { tail -n 30 "$release_dir/configure.log" >&2; rm -rf "$root/build"; die "the release build could not be configured"; }
     fi
     build_in_root $cmake_bin --build /build -j "$jobs" \
-        --target ZKVexil_VST3 ZKVexil_LV2 ZKVexil_Standalone vexil vexil_presets >&2 || die "the release build failed"
+        --target ZKVexil_VST3 ZKVexil_LV2 ZKVexil_Standalone ZKVexil_OBS vexil vexil_presets >&2 || die "the release build failed"
 ) 9>>"${lock:-/dev/null}"
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$root/build/CMakeCache.txt")
@@ -148,6 +151,10 @@ cp -R "$artefacts/LV2/ZK Vexil.lv2" "$tree/lv2/"
 cp "$artefacts/Standalone/ZK Vexil" "$tree/bin/zk-vexil"
 cp "$built/tools/vexil/vexil" "$tree/bin/vexil"
 cp "$built/tools/vexil/vexil.1" "$repo/packaging/zk-vexil.1" "$tree/"
+# The OBS module laid out as OBS's per-user plug-in folder, which install.sh copies.
+mkdir -p "$tree/obs/zk-vexil/bin/64bit" "$tree/obs/zk-vexil/data"
+cp "$built/source/formats/obs/zk-vexil.so" "$tree/obs/zk-vexil/bin/64bit/"
+cp -R "$repo/source/formats/obs/data/." "$tree/obs/zk-vexil/data/"
 in_root "$root" --bind "$stage_dir" /stage sh -c 'cd /stage && /build/tools/presets/vexil_presets --vst3 "$1/vst3-presets" >/dev/null &&
     find "$1" -type f \( -name "*.so" -o -path "*/bin/*" \) -exec strip --strip-unneeded {} +' sh "$name" \
     || die "could not write the VST3 presets or strip the binaries"
@@ -164,12 +171,13 @@ dist="$repo/dist"
 mkdir -p "$dist"
 tarball="$dist/$name.tar.xz"
 deb="$dist/zk-vexil_${version}_amd64.deb"
+obs_deb="$dist/zk-vexil-obs_${version}_amd64.deb"
 
 # Nothing to pack when the files going in are those of the release already in dist/.
 key=$( (cd "$stage_dir" && find . -type f -print0 | sort -z | xargs -0 sha256sum
-    cd "$repo/packaging" && sha256sum control.in copyright
+    cd "$repo/packaging" && sha256sum control.in copyright control-obs.in copyright-obs
     echo "$SOURCE_DATE_EPOCH") | sha256sum | cut -d' ' -f1)
-if [[ "$(cat "$release_dir/dist-key" 2>/dev/null)" == "$key" && -f "$tarball" && -f "$deb" ]] \
+if [[ "$(cat "$release_dir/dist-key" 2>/dev/null)" == "$key" && -f "$tarball" && -f "$deb" && -f "$obs_deb" ]] \
     && (cd "$dist" && sha256sum --quiet -c SHA256SUMS 2>/dev/null); then
     echo "release: dist/ already holds this release of ZK Vexil $version" >&2
     exit 0
@@ -193,7 +201,8 @@ sed 's|@VEXIL@|/usr/bin/vexil|' "$tree/share/systemd/vexil-live.service" >"$pkg/
 for page in vexil.1 zk-vexil.1; do
     gzip -9n <"$tree/$page" >"$pkg/usr/share/man/man1/$page.gz"
 done
-# CHANGELOG.md as a Debian changelog: one entry per "## VERSION", its lines as items.
+# CHANGELOG.md as a Debian changelog, for both packages: one entry per "## VERSION", its lines as items.
+changelog="$stage_dir/changelog.gz"
 awk -v maintainer="$(sed -n 's/^Maintainer: //p' "$repo/packaging/control.in")" \
     -v date="$(date -u -R -d "@$SOURCE_DATE_EPOCH")" '
     function close_entry() { if (open) printf "\n -- %s  %s\n\n", maintainer, date; open = 0 }
@@ -201,28 +210,47 @@ awk -v maintainer="$(sed -n 's/^Maintainer: //p' "$repo/packaging/control.in")" 
     !open || /^$/ { next }
     /^  / { sub(/^ +/, ""); print "    " $0; next }
     { sub(/^- /, ""); print "  * " $0 }
-    END { close_entry() }' "$repo/CHANGELOG.md" | gzip -9n >"$pkg/usr/share/doc/zk-vexil/changelog.gz"
+    END { close_entry() }' "$repo/CHANGELOG.md" | gzip -9n >"$changelog"
+
+# build_deb DIR TEMPLATE OUTPUT [DEPENDS]: DIR/usr as a Debian package, its control
+# file made from packaging/TEMPLATE with the dependencies bullseye's packages
+# declare for the libraries its binaries need, then DEPENDS.
+build_deb() {
+    local pkg="$1" template="$2" output="$3" extra="${4:-}" package depends
+    package=$(sed -n 's/^Package: //p' "$repo/packaging/$template")
+    cp "$changelog" "$pkg/usr/share/doc/$package/changelog.gz"
+    find "$pkg" -type d -exec chmod 0755 {} +
+    find "$pkg" -type f -exec chmod 0644 {} +
+    [[ ! -d "$pkg/usr/bin" ]] || chmod 0755 "$pkg/usr/bin/"*
+    mkdir -p "$pkg/debian"
+    printf 'Source: zk-vexil\n\nPackage: %s\nArchitecture: amd64\n' "$package" >"$pkg/debian/control"
+    depends=$(in_root "$root" --bind "$pkg" /pkg sh -c 'cd /pkg && find usr -type f \( -name "*.so" -o -path "usr/bin/*" \) -print0 \
+        | xargs -0 dpkg-shlibdeps -O 2>/dev/null' | sed -n 's/^shlibs:Depends=//p')
+    rm -rf "$pkg/debian"
+    [[ -n "$depends" ]] || die "dpkg-shlibdeps found no dependencies for $package"
+    (cd "$pkg" && find usr -type f -print0 | sort -z | xargs -0 md5sum >DEBIAN/md5sums)
+    sed -e "s/@VERSION@/$version/" -e "s/@DEPENDS@/$depends${extra:+, $extra}/" \
+        -e "s/@INSTALLED_SIZE@/$(du -sk --exclude=DEBIAN "$pkg" | cut -f1)/" \
+        "$repo/packaging/$template" >"$pkg/DEBIAN/control"
+    find "$pkg" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+    dpkg-deb --root-owner-group -Zxz -z9 --build "$pkg" "$output.part" >/dev/null || die "dpkg-deb could not build $package"
+    mv "$output.part" "$output"
+}
 cp "$repo/packaging/copyright" "$pkg/usr/share/doc/zk-vexil/copyright"
-find "$pkg" -type d -exec chmod 0755 {} +
-find "$pkg" -type f -exec chmod 0644 {} +
-chmod 0755 "$pkg/usr/bin/"*
+build_deb "$pkg" control.in "$deb"
 
-# Dependencies as bullseye's packages declare them for the libraries the binaries need.
-mkdir -p "$pkg/debian"
-printf 'Source: zk-vexil\n\nPackage: zk-vexil\nArchitecture: amd64\n' >"$pkg/debian/control"
-depends=$(in_root "$root" --bind "$pkg" /pkg sh -c 'cd /pkg && find usr -type f \( -name "*.so" -o -path "usr/bin/*" \) -print0 \
-    | xargs -0 dpkg-shlibdeps -O 2>/dev/null' | sed -n 's/^shlibs:Depends=//p')
-rm -rf "$pkg/debian"
-[[ -n "$depends" ]] || die "dpkg-shlibdeps found no dependencies"
-(cd "$pkg" && find usr -type f -print0 | sort -z | xargs -0 md5sum >DEBIAN/md5sums)
-sed -e "s/@VERSION@/$version/" -e "s/@DEPENDS@/$depends/" \
-    -e "s/@INSTALLED_SIZE@/$(du -sk --exclude=DEBIAN "$pkg" | cut -f1)/" \
-    "$repo/packaging/control.in" >"$pkg/DEBIAN/control"
-find "$pkg" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
-dpkg-deb --root-owner-group -Zxz -z9 --build "$pkg" "$deb.part" >/dev/null || die "dpkg-deb could not build the package"
-mv "$deb.part" "$deb"
+# The OBS package: the module and its data where Debian's OBS looks for plug-ins,
+# tied to the main package of the same version.
+obs_pkg="$stage_dir/obs-deb"
+mkdir -p "$obs_pkg/DEBIAN" "$obs_pkg/usr/lib/x86_64-linux-gnu/obs-plugins" \
+    "$obs_pkg/usr/share/obs/obs-plugins" "$obs_pkg/usr/share/doc/zk-vexil-obs"
+cp "$tree/obs/zk-vexil/bin/64bit/zk-vexil.so" "$obs_pkg/usr/lib/x86_64-linux-gnu/obs-plugins/"
+cp -R "$tree/obs/zk-vexil/data" "$obs_pkg/usr/share/obs/obs-plugins/zk-vexil"
+cp "$repo/packaging/copyright-obs" "$obs_pkg/usr/share/doc/zk-vexil-obs/copyright"
+build_deb "$obs_pkg" control-obs.in "$obs_deb" "zk-vexil (= $version)"
 
-(cd "$dist" && sha256sum "$(basename "$tarball")" "$(basename "$deb")" >SHA256SUMS)
+(cd "$dist" && sha256sum "$(basename "$tarball")" "$(basename "$deb")" "$(basename "$obs_deb")" >SHA256SUMS)
 echo "$key" >"$release_dir/dist-key"
 echo "release: wrote, for ZK Vexil $version${commit:+ ($commit)}:" >&2
-(cd "$dist" && ls -l "$(basename "$tarball")" "$(basename "$deb")" SHA256SUMS | awk '{ printf "  %s  %s bytes\n", $NF, $5 }') >&2
+(cd "$dist" && ls -l "$(basename "$tarball")" "$(basename "$deb")" "$(basename "$obs_deb")" SHA256SUMS \
+    | awk '{ printf "  %s  %s bytes\n", $NF, $5 }') >&2
