@@ -124,8 +124,16 @@ LiveClient::LiveClient (VexilProcessor& p, const juce::String& name)
             this);
         jack_set_port_registration_callback (
             client,
-            [] (jack_port_id_t, int, void* self)
-            { static_cast<LiveClient*> (self)->graphChanged.store (true); },
+            [] (jack_port_id_t port, int registering, void* self)
+            {
+                auto& c = *static_cast<LiveClient*> (self);
+                if (registering != 0)
+                {
+                    const std::lock_guard<std::mutex> hold (c.registeredLock);
+                    c.registered.push_back (port);
+                }
+                c.graphChanged.store (true);
+            },
             this);
         jack_on_shutdown (
             client, [] (void* self) { static_cast<LiveClient*> (self)->serverGone.store (true); }, this);
@@ -329,40 +337,37 @@ std::vector<LiveClient::Connection> LiveClient::connectNewPorts()
     want (routing.sidechain, inputs[2], inputs[3], true);
     want (routing.out, outputs[0], outputs[1], false);
 
-    // Forgets the connections of ports that have gone.
+    // Forgets the connections of ports that have gone, and of ports that have
+    // come (again) since the last look, so those are connected anew even when
+    // a player went and came back in between.
     std::set<std::string> there (sources.begin(), sources.end());
     there.insert (destinations.begin(), destinations.end());
     const auto own = getClientName().toStdString() + ":";
-    const auto exists = [&] (const std::string& port)
-    { return port.rfind (own, 0) == 0 || there.count (port) > 0; };
-    std::erase_if (attempted, [&] (const auto& entry)
-                   { return !exists (entry.first.first) || !exists (entry.first.second); });
-
-    // Ports are told apart by their identity rather than their name, so one
-    // that went and came back between two looks is connected again.
-    const auto identity = [this] (const std::string& from, const std::string& to)
+    std::set<std::string> arrived;
     {
-        const auto uuid = [this] (const std::string& name)
-        {
-            const auto* port = jack_port_by_name (client, name.c_str());
-            return port != nullptr ? jack_port_uuid (port) : jack_uuid_t {};
-        };
-        return std::pair { uuid (from), uuid (to) };
-    };
+        const std::lock_guard<std::mutex> hold (registeredLock);
+        for (const auto id : registered)
+            if (const auto* port = jack_port_by_id (client, id))
+                arrived.insert (jack_port_name (port));
+        registered.clear();
+    }
+    const auto current = [&] (const std::string& port)
+    { return port.rfind (own, 0) == 0 || (there.count (port) > 0 && arrived.count (port) == 0); };
+    std::erase_if (attempted, [&] (const auto& entry)
+                   { return !current (entry.first.first) || !current (entry.first.second); });
+
     std::vector<Connection> tried;
     for (const auto& [from, to] : wanted)
     {
-        const auto ports = identity (from, to);
-        if (const auto known = attempted.find ({ from, to });
-            known != attempted.end() && known->second.ports == ports)
+        if (attempted.count ({ from, to }) > 0)
             continue;
         const int result = jack_connect (client, from.c_str(), to.c_str());
         const bool made = result == 0 || result == EEXIST;
-        attempted[{ from, to }] = { ports, made };
+        attempted[{ from, to }] = made;
         tried.push_back ({ from, to, made });
     }
-    connectionCount = (int) std::count_if (attempted.begin(), attempted.end(),
-                                           [] (const auto& e) { return e.second.made; });
+    connectionCount =
+        (int) std::count_if (attempted.begin(), attempted.end(), [] (const auto& e) { return e.second; });
     return tried;
 }
 

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -126,12 +127,9 @@ private:
     std::atomic<int> latency { 0 };
 
     Routing routing;
-    struct Attempt
-    {
-        std::pair<jack_uuid_t, jack_uuid_t> ports; // the ports as they were then
-        bool made;
-    };
-    std::map<std::pair<std::string, std::string>, Attempt> attempted; // by from, to
+    std::map<std::pair<std::string, std::string>, bool> attempted; // from, to: whether it connected
+    std::mutex registeredLock; // JACK's notification thread adds, connectNewPorts() takes
+    std::vector<jack_port_id_t> registered;
     int connectionCount = 0;
     std::atomic<bool> graphChanged { true };
 
