@@ -287,14 +287,19 @@ void LiveClient::follow (const Routing& r)
     graphChanged.store (true);
 }
 
+bool LiveClient::isOwn (std::string_view port) const
+{
+    const std::string_view own = jack_get_client_name (client);
+    return port.substr (0, own.size()) == own && port.substr (own.size(), 1) == ":";
+}
+
 std::vector<std::string> LiveClient::portsThere (unsigned long flags) const
 {
     std::vector<std::string> names;
-    const auto own = getClientName().toStdString() + ":";
     if (const char** list = jack_get_ports (client, nullptr, JACK_DEFAULT_AUDIO_TYPE, flags))
     {
         for (auto** p = list; *p != nullptr; ++p)
-            if (std::string_view (*p).substr (0, own.size()) != own)
+            if (!isOwn (*p))
                 names.emplace_back (*p);
         jack_free (list);
     }
@@ -342,7 +347,6 @@ std::vector<LiveClient::Connection> LiveClient::connectNewPorts()
     // a player went and came back in between.
     std::set<std::string> there (sources.begin(), sources.end());
     there.insert (destinations.begin(), destinations.end());
-    const auto own = getClientName().toStdString() + ":";
     std::set<std::string> arrived;
     {
         const std::lock_guard<std::mutex> hold (registeredLock);
@@ -352,7 +356,7 @@ std::vector<LiveClient::Connection> LiveClient::connectNewPorts()
         registered.clear();
     }
     const auto current = [&] (const std::string& port)
-    { return port.rfind (own, 0) == 0 || (there.count (port) > 0 && arrived.count (port) == 0); };
+    { return isOwn (port) || (there.count (port) > 0 && arrived.count (port) == 0); };
     std::erase_if (attempted, [&] (const auto& entry)
                    { return !current (entry.first.first) || !current (entry.first.second); });
 

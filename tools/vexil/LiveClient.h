@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class VexilProcessor;
@@ -109,7 +110,8 @@ private:
     void writeSilence (int frames);
     void prepare (double rate);
     void reportLatency (jack_latency_callback_mode_t mode);
-    std::vector<std::string> portsThere (unsigned long flags) const;
+    std::vector<std::string> portsThere (unsigned long flags) const; // but this client's
+    bool isOwn (std::string_view port) const;
 
     VexilProcessor& processor;
     jack_client_t* client = nullptr;

@@ -2,7 +2,6 @@
 
 #include "CliError.h"
 
-#include <cerrno>
 #include <csignal>
 #include <cstring>
 
