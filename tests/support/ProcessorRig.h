@@ -2,6 +2,7 @@
 
 #include "ParameterAccess.h"
 #include "ParameterIds.h"
+#include "TestSignals.h"
 #include "VexilProcessor.h"
 
 #include <functional>
@@ -84,15 +85,6 @@ struct ProcessorRig
     juce::AudioBuffer<float> lastBlock;
 };
 
-inline std::vector<float> sine (double freq, double rate, int length, float amplitude, double phase = 0.0)
-{
-    std::vector<float> s ((size_t) length);
-    for (int i = 0; i < length; ++i)
-        s[(size_t) i] =
-            amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * freq * i / rate + phase);
-    return s;
-}
-
 inline std::vector<float> noise (int length, float amplitude, unsigned seed)
 {
     juce::Random random ((juce::int64) seed);
@@ -108,24 +100,4 @@ inline ProcessorRig::Signal noiseSignal (int channels, int length, float amplitu
     for (int ch = 0; ch < channels; ++ch)
         s.push_back (noise (length, amplitude, seed + (unsigned) ch));
     return s;
-}
-
-inline std::vector<float> operator+ (std::vector<float> a, const std::vector<float>& b)
-{
-    for (size_t i = 0; i < a.size(); ++i)
-        a[i] += b[i];
-    return a;
-}
-
-// Level in dB of one frequency in x[from, from + length), by correlation.
-inline double toneLevelDb (const std::vector<float>& x, double freq, double rate, int from, int length)
-{
-    double re = 0, im = 0;
-    for (int i = from; i < from + length; ++i)
-    {
-        const double w = juce::MathConstants<double>::twoPi * freq * i / rate;
-        re += x[(size_t) i] * std::cos (w);
-        im += x[(size_t) i] * std::sin (w);
-    }
-    return 20.0 * std::log10 (2.0 * std::sqrt (re * re + im * im) / length + 1e-30);
 }

@@ -1,7 +1,8 @@
-// The module uses JUCE's header code only (through the signal path) and links
-// none of its compiled modules. JUCE's headers ask every program for one symbol
-// of its core module, a guard that all units agree on debug or release; it is
-// defined here, for whichever the build is.
+// For programs that use the signal path without linking any of JUCE's compiled
+// modules (the OBS module, the signal path's own tests): it uses JUCE's header
+// code only, and JUCE's headers ask every program for one symbol of its core
+// module, a guard that all units agree on debug or release. It is defined here,
+// for whichever the build is.
 #include <juce_core/juce_core.h>
 
 namespace juce
