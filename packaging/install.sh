@@ -31,26 +31,24 @@ for arg in "$@"; do
     esac
 done
 
+# What goes where: packaging/layout's rows, their fields separated by tabs, put
+# here when the release folder is made (packaging/stage.sh).
+layout=$(
+    cat <<'LAYOUT'
+@LAYOUT@
+LAYOUT
+)
+
 if ((system)); then
     ((EUID == 0)) || refuse "--system writes into /usr/local: run it as root (sudo ./install.sh --system)"
     prefix=/usr/local
-    vst3="$prefix/lib/vst3"
-    lv2="$prefix/lib/lv2"
-    presets="$prefix/share/vst3/presets/Zakolm Audio/ZK Vexil"
-    units="$prefix/lib/systemd/user"
     where="for every user under $prefix"
 else
     [[ -n "${HOME:-}" && -d "$HOME" ]] || refuse "HOME is not set to a folder; cannot install for this user"
     prefix="$HOME/.local"
-    vst3="$HOME/.vst3"
-    lv2="$HOME/.lv2"
-    presets="$HOME/.vst3/presets/Zakolm Audio/ZK Vexil"
-    units="${XDG_CONFIG_HOME:-$HOME/.config}/systemd/user"
     where="for $(id -un) in $HOME"
 fi
-bin="$prefix/bin"
-share="$prefix/share"
-record="$share/zk-vexil/installed-files"
+record="$prefix/share/zk-vexil/installed-files"
 
 # Removes what the record lists: the files, then the folders it created, deepest first.
 remove_recorded() {
@@ -78,10 +76,29 @@ glibc=$(getconf GNU_LIBC_VERSION 2>/dev/null | awk '{ print $2 }')
 if [[ -n "$glibc" ]] && [[ "$(printf '%s\n' 2.31 "$glibc" | sort -V | head -n 1)" != 2.31 ]]; then
     refuse "ZK Vexil needs glibc 2.31 or newer; this machine has $glibc"
 fi
-for part in "bin/vexil" "bin/zk-vexil" "vst3/ZK Vexil.vst3" "lv2/ZK Vexil.lv2" "vexil.1" "zk-vexil.1" \
-    "share/systemd/vexil-live.service" "share/zk-vexil/live.conf"; do
-    [[ -e "$here/$part" ]] || refuse "$here/$part is missing: run install.sh from the unpacked release folder"
-done
+[[ "$layout" != @LAYOUT@ ]] || refuse "this install.sh has no layout: run the one in the unpacked release folder"
+
+# What this install puts where: the layout's per-user or --system places, "~"
+# and $XDG_CONFIG_HOME as this user's.
+whats=() froms=() tos=() vexil=""
+obs_flatpak="${HOME:-}/.var/app/com.obsproject.Studio"
+while IFS=$'\t' read -r what _ from user everyone _; do
+    to="$user"
+    ((system)) && to="$everyone"
+    [[ "$to" != - ]] || continue
+    [[ -e "$here/$from" ]] || refuse "$here/$from is missing: run install.sh from the unpacked release folder"
+    # shellcheck disable=SC2016,SC2088 # the layout writes ~ and $XDG_CONFIG_HOME as they are
+    case "$to" in
+        '~/'*) to="$HOME/${to#'~/'}" ;;
+        '$XDG_CONFIG_HOME/'*) to="${XDG_CONFIG_HOME:-$HOME/.config}/${to#'$XDG_CONFIG_HOME/'}" ;;
+    esac
+    whats+=("$what") froms+=("$from") tos+=("$to")
+    # OBS from Flathub looks for plug-ins in a folder of its own.
+    if ((!system)) && [[ "$to" == "$HOME/.config/obs-studio/"* && -d "$obs_flatpak" ]]; then
+        whats+=("$what (Flathub's OBS)") froms+=("$from") tos+=("$obs_flatpak/config/obs-studio/${to#"$HOME/.config/obs-studio/"}")
+    fi
+    [[ "$from" != bin/vexil ]] || vexil="$to"
+done <<<"$layout"
 
 # A reinstall replaces the earlier one.
 if [[ -f "$record" ]]; then
@@ -98,34 +115,19 @@ add_tree() {
         add "$file" "$into/${file#"$from"/}"
     done < <(find "$from" -type f -print0 | sort -z)
 }
-add_tree "$here/vst3/ZK Vexil.vst3" "$vst3/ZK Vexil.vst3"
-add_tree "$here/lv2/ZK Vexil.lv2" "$lv2/ZK Vexil.lv2"
-add_tree "$here/vst3-presets" "$presets"
-add "$here/bin/vexil" "$bin/vexil"
-add "$here/bin/zk-vexil" "$bin/zk-vexil"
-add "$here/vexil.1" "$share/man/man1/vexil.1"
-add "$here/zk-vexil.1" "$share/man/man1/zk-vexil.1"
-add "$here/share/applications/zk-vexil.desktop" "$share/applications/zk-vexil.desktop"
-add "$here/share/icons/hicolor/256x256/apps/zk-vexil.png" "$share/icons/hicolor/256x256/apps/zk-vexil.png"
-add "$here/share/zk-vexil/live.conf" "$share/zk-vexil/live.conf"
-# The user service runs the vexil installed here; installed, not enabled.
-unit=$(mktemp)
-trap 'rm -f "$unit"' EXIT
-sed "s|@VEXIL@|$bin/vexil|" "$here/share/systemd/vexil-live.service" >"$unit"
-add "$unit" "$units/vexil-live.service"
-
-# The OBS Studio module, for this user only, where OBS looks for plug-ins (and
-# OBS from Flathub, when it is installed). For every user, Debian's OBS takes
-# the zk-vexil-obs package.
-obs=()
-if ((!system)) && [[ -d "$here/obs/zk-vexil" ]]; then
-    obs+=("$HOME/.config/obs-studio/plugins/zk-vexil")
-    if [[ -d "$HOME/.var/app/com.obsproject.Studio" ]]; then
-        obs+=("$HOME/.var/app/com.obsproject.Studio/config/obs-studio/plugins/zk-vexil")
+units=$(mktemp -d)
+trap 'rm -rf "$units"' EXIT
+for i in "${!tos[@]}"; do
+    from="$here/${froms[i]}" to="${tos[i]}"
+    if [[ -d "$from" ]]; then
+        add_tree "$from" "$to"
+    elif [[ "$from" == *.service ]]; then
+        # A user service runs the vexil installed with it; installed, not enabled.
+        sed "s|@VEXIL@|$vexil|" "$from" >"$units/$(basename "$from")"
+        add "$units/$(basename "$from")" "$to"
+    else
+        add "$from" "$to"
     fi
-fi
-for plugin in "${obs[@]}"; do
-    add_tree "$here/obs/zk-vexil" "$plugin"
 done
 
 if ((!force)); then
@@ -166,20 +168,15 @@ done
 printf '%s\n' "${created[@]}" >"$record.dirs"
 
 say "installed ZK Vexil $where:"
-echo "  VST3        $vst3/ZK Vexil.vst3"
-echo "  presets     $presets"
-echo "  LV2         $lv2/ZK Vexil.lv2"
-echo "  programs    $bin/vexil, $bin/zk-vexil (the standalone)"
-echo "  menu entry  $share/applications/zk-vexil.desktop"
-for plugin in "${obs[@]}"; do
-    echo "  OBS Studio  $plugin (Filters, Audio Filters, +, ZK Vexil)"
+for i in "${!tos[@]}"; do
+    printf '  %-34s %s\n' "${whats[i]}" "${tos[i]}"
 done
-echo "  manual      man vexil"
-echo "  service     $units/vexil-live.service, not enabled (settings: $share/zk-vexil/live.conf; see the README)"
 again="./install.sh --uninstall"
 ((system)) && again+=" --system"
-echo "  record      $record ($(wc -l <"$record") files; $again removes them)"
+printf '  %-34s %s\n' record "$record ($(wc -l <"$record") files; $again removes them)"
+((system)) || echo "  in OBS Studio: Filters, Audio Filters, +, ZK Vexil"
+echo "  the vexil live service is installed, not enabled (see the README); its manual: man vexil"
 case ":$PATH:" in
-    *":$bin:"*) ;;
-    *) say "note: $bin is not on your PATH; add it to run vexil and zk-vexil by name" ;;
+    *":$prefix/bin:"*) ;;
+    *) say "note: $prefix/bin is not on your PATH; add it to run vexil and zk-vexil by name" ;;
 esac

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the plug-ins, the OBS module, the vexil tool and the preset writer (with --all also the tests and benchmarks) in the cached release tree.
 set -euo pipefail
-source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/lib/cached-build.sh"
 
 "$repo/scripts/setup.sh" >&2
 build=$(configure release -DCMAKE_BUILD_TYPE=Release -DVEXIL_WARNINGS_AS_ERRORS=ON)

@@ -10,18 +10,23 @@
 #     answering, and libobs 26.1 (OBS 26) finds the OBS module where it looks
 #     for installed plug-ins and creates its filter;
 #   - there too, install.sh installs into a fresh HOME (and into /usr/local with
-#     --system) and --uninstall leaves nothing behind, and removing the OBS
-#     package leaves the main package working;
+#     --system) and --uninstall leaves nothing behind, also after it replaced
+#     what scripts/run.sh installs (a folder made of a build: the release build
+#     here), and removing the OBS package leaves the main package working;
 #   - the released OBS module loads into OBS 29 (this machine's OBS Studio) and
 #     libobs 30 (OBS 30, in a Debian 13 root made once and kept);
 #   - lintian finds no errors in the packages (their warnings are printed);
 #   - the release's vexil renders the same bits in two processes, within -120 dB
 #     of the development build's (scripts/build.sh) where that is built.
 set -euo pipefail
-source "$(dirname "$0")/common.sh"
-source "$(dirname "$0")/bullseye.sh"
+source "$(dirname "$0")/lib/cached-build.sh"
+source "$(dirname "$0")/lib/die.sh"
+source "$(dirname "$0")/lib/debian-archive.sh"
+source "$(dirname "$0")/lib/in-root.sh"
+source "$(dirname "$0")/lib/release-roots.sh"
+source "$(dirname "$0")/lib/lv2-plugin-uri.sh"
 
-root="$release_dir/root"
+root="$build_root"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$root/build/CMakeCache.txt" 2>/dev/null || true)
 [[ -n "$version" ]] || die "no release build in $root/build: run scripts/release.sh first"
 name="zk-vexil-$version-linux-x86_64"
@@ -30,7 +35,6 @@ deb="$repo/dist/zk-vexil_${version}_amd64.deb"
 obs_deb="$repo/dist/zk-vexil-obs_${version}_amd64.deb"
 [[ -f "$tarball" && -f "$deb" && -f "$obs_deb" ]] || die "no $name release in $repo/dist: run scripts/release.sh first"
 (cd "$repo/dist" && sha256sum --quiet -c SHA256SUMS) || die "dist/SHA256SUMS does not match the files"
-lv2_uri="https://zakolm-audio.example/plugins/zk-vexil"
 
 work="$release_dir/check"
 rm -rf "$work"
@@ -49,6 +53,7 @@ dpkg-deb -x "$deb" "$work/deb"
 dpkg-deb -x "$obs_deb" "$work/obs-deb"
 obs_module=usr/lib/x86_64-linux-gnu/obs-plugins/zk-vexil.so
 obs_data=usr/share/obs/obs-plugins/zk-vexil
+lv2_uri=$(lv2_plugin_uri "$work/deb/usr/lib/lv2/ZK Vexil.lv2")
 
 echo "check-release: the binaries' needs"
 allowed='^(libc\.so\.6|libm\.so\.6|libdl\.so\.2|libpthread\.so\.0|librt\.so\.1|ld-linux-x86-64\.so\.2|libfontconfig\.so\.1|libfreetype\.so\.6|libpng16\.so\.16|libz\.so\.1|libX11\.so\.6|libXext\.so\.6|libasound\.so\.2|libjack\.so\.0|libgcc_s\.so\.1)$'
@@ -130,6 +135,7 @@ cp /etc/resolv.conf "$clean/etc/resolv.conf" 2>/dev/null || true
 cp "$deb" "$obs_deb" "$clean/tmp/"
 cp "$root/opt/entry_points" "$root/opt/obs_module" "$clean/usr/local/bin/"
 cp -R "$work/tar/$name" "$clean/tmp/"
+"$repo/packaging/stage.sh" "$root/build" "$clean/tmp/from-build"
 # Packages downloaded into the fresh root are kept for the next check.
 mkdir -p "$release_dir/apt-archives/partial"
 in_root "$clean" --bind "$release_dir/apt-archives" /var/cache/apt/archives --bind /tmp/.X11-unix /tmp/.X11-unix bash -c '
@@ -161,6 +167,12 @@ in_root "$clean" --bind "$release_dir/apt-archives" /var/cache/apt/archives --bi
     "/tmp/$name/install.sh" --uninstall | sed "s/^/  /"
     left=$(find "$HOME" -mindepth 1)
     [[ -z "$left" ]] || { echo "install.sh --uninstall left behind:"; echo "$left"; exit 1; }
+    /tmp/from-build/install.sh --force >/dev/null
+    "/tmp/$name/install.sh" >/dev/null
+    "/tmp/$name/install.sh" --uninstall >/dev/null
+    left=$(find "$HOME" -mindepth 1)
+    [[ -z "$left" ]] || { echo "install.sh over what scripts/run.sh installs, then --uninstall, left behind:"; echo "$left"; exit 1; }
+    echo "  install.sh over what scripts/run.sh installs, then --uninstall: nothing left behind"
     before=$(find /usr/local | sort)
     "/tmp/$name/install.sh" --system | sed "s/^/  /"
     /usr/local/bin/vexil --version >/dev/null
@@ -186,6 +198,7 @@ trixie_packages="libobs0t64 libx11-6"
 if [[ "$(cat "$trixie/.vexil-packages" 2>/dev/null)" != "$trixie_packages" ]]; then
     echo "check-release: making a Debian 13 root with its libobs, once ($trixie)"
     rm -rf "$trixie"
+    archive=$(debian_archive)
     nice -n 19 mmdebstrap --mode=root --variant=minbase --include="${trixie_packages// /,}" trixie "$trixie" \
         "deb $archive trixie main" >"$release_dir/trixie.log" 2>&1 \
         || { tail -n 20 "$release_dir/trixie.log" >&2; rm -rf "$trixie"; die "mmdebstrap could not make the trixie root"; }

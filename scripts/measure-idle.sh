@@ -6,7 +6,7 @@
 #
 #   scripts/measure-idle.sh [STANDALONE_BINARY] [SECONDS]
 set -euo pipefail
-source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/lib/cached-build.sh"
 
 binary="${1:-$cache/build/release/source/ZKVexil_artefacts/Release/Standalone/ZK Vexil}"
 seconds="${2:-20}"

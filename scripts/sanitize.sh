@@ -4,7 +4,9 @@
 #                        then each fuzz target for a bounded time on its seed corpus
 #   sanitize.sh thread   ThreadSanitizer: the concurrency stress test (in plugin_tests)
 set -euo pipefail
-source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/lib/cached-build.sh"
+source "$(dirname "$0")/lib/die.sh"
+source "$(dirname "$0")/lib/with-display.sh"
 
 variant="${1:?usage: sanitize.sh address|thread}"
 fuzz_seconds="${VEXIL_FUZZ_SECONDS:-60}"

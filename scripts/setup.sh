@@ -3,9 +3,10 @@
 # "juce" source package into a cache outside the repository. Safe to run again.
 set -euo pipefail
 
-source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/lib/cached-build.sh"
+source "$(dirname "$0")/lib/die.sh"
+source "$(dirname "$0")/lib/debian-archive.sh"
 juce_version="8.0.6"
-
 
 packages=(
     build-essential cmake ninja-build pkg-config ccache dpkg-dev debian-archive-keyring
@@ -43,7 +44,7 @@ if [[ -f "$juce_dir/.complete" ]]; then
 fi
 
 echo "setup: fetching the juce source package from Debian trixie"
-source "$(dirname "$0")/trixie-sources.sh"
+use_suite "$cache/apt" trixie deb-src
 
 work="$cache/juce-src"
 rm -rf "$work"

@@ -7,7 +7,8 @@
 #   (ASan + UBSan with the whole suite and the fuzzers, TSan with the concurrency
 #   stress test). --quick stops before the sanitizer runs.
 set -euo pipefail
-source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/lib/cached-build.sh"
+source "$(dirname "$0")/lib/with-display.sh"
 
 "$repo/scripts/setup.sh"
 "$repo/scripts/check-format.sh"
@@ -15,7 +16,7 @@ build=$("$repo/scripts/build.sh" --all)
 artefacts="$build/source/ZKVexil_artefacts/Release"
 
 "$repo/scripts/validate-vst3.sh" "$artefacts/VST3/ZK Vexil.vst3"
-"$repo/scripts/validate-lv2.sh" "$artefacts/LV2/ZK Vexil.lv2" "https://zakolm-audio.example/plugins/zk-vexil"
+"$repo/scripts/validate-lv2.sh" "$artefacts/LV2/ZK Vexil.lv2"
 with_display ctest --test-dir "$build" --output-on-failure -j "$jobs"
 "$repo/scripts/release.sh"
 "$repo/scripts/check-release.sh"

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Checks a built LV2 bundle: its Turtle files against the LV2 schemas that
 # lv2-dev installs (sord_validate), then loads and runs it once in jalv on a
-# private JACK server with a dummy driver.
+# private JACK server with a dummy driver, by the URI its manifest declares.
 set -euo pipefail
-source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/lib/die.sh"
+source "$(dirname "$0")/lib/lv2-plugin-uri.sh"
 
-bundle="${1:?usage: validate-lv2.sh BUNDLE.lv2 PLUGIN_URI}"
-uri="${2:?usage: validate-lv2.sh BUNDLE.lv2 PLUGIN_URI}"
+bundle="${1:?usage: validate-lv2.sh BUNDLE.lv2}"
 
 [[ -d "$bundle" ]] || die "no bundle at $bundle"
+uri=$(lv2_plugin_uri "$bundle")
 mapfile -t schemas < <(find /usr/lib/lv2 -name '*.ttl')
 ((${#schemas[@]})) || die "no LV2 schemas in /usr/lib/lv2 (package lv2-dev)"
 

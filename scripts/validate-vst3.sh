@@ -4,16 +4,17 @@
 # package (trixie) and cached. Fails on any report but the one the plug-in's
 # single unnamed program causes.
 set -euo pipefail
-source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/lib/cached-build.sh"
+source "$(dirname "$0")/lib/die.sh"
+source "$(dirname "$0")/lib/debian-archive.sh"
 
 bundle="${1:?usage: validate-vst3.sh BUNDLE.vst3}"
 sdk_version="3.7.10"
 sdk="$cache/vst3sdk-$sdk_version"
 validator="$sdk/build/bin/Release/validator"
 
-
 if [[ ! -x "$validator" ]]; then
-    source "$(dirname "$0")/trixie-sources.sh"
+    use_suite "$cache/apt" trixie deb-src
     # The mirror serves the upstream tarballs but not the .dsc, so each one is
     # checked against the SHA-256 sums of the signed source index.
     index=$(apt-cache "${apt_opts[@]}" showsrc vst3sdk)

@@ -1,9 +1,10 @@
-# Shared by the project's scripts: cache locations and a configured build tree.
+# Where the scripts keep what they fetch and build (set VEXIL_CACHE to move it),
+# and configured build trees there.
 # shellcheck shell=bash
 
 cache="${VEXIL_CACHE:-${HOME:-/root}/.cache/zk-vexil}"
 juce_dir="$cache/juce-8.0.6"
-repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 
 export CCACHE_DIR="$cache/ccache"
 export CCACHE_NOHASHDIR=1
@@ -33,20 +34,4 @@ configure() {
             >"$build.configure.log" 2>&1 || { cat "$build.configure.log" >&2; return 1; }
     fi
     echo "$build"
-}
-
-# with_display COMMAND...: editor code draws through X11; gives it a virtual
-# display when there is none.
-with_display() {
-    if [[ -z "${DISPLAY:-}" ]]; then
-        xvfb-run -a "$@"
-    else
-        "$@"
-    fi
-}
-
-# die MESSAGE: prints MESSAGE after the script's name and stops.
-die() {
-    echo "$(basename "$0" .sh): $*" >&2
-    exit 1
 }
