@@ -18,7 +18,7 @@ struct CliRun
     std::string out, err;
 };
 
-CliRun vexil (const juce::StringArray& args)
+[[maybe_unused]] CliRun vexil (const juce::StringArray& args)
 {
     std::ostringstream out, err;
     const int code = runCli (args, out, err);

@@ -2,6 +2,7 @@
 
 #include "CliError.h"
 #include "Interruption.h"
+#include "JobRunner.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -82,37 +83,30 @@ void runJobs (const std::vector<JobFiles>& jobs, const JobSettings& settings, bo
             board.rows[(size_t) row] = Board::Running { files.out.getFileName() };
         }
 
-        std::vector<Board::Message> said;
         JobOutcome outcome;
         outcome.files = files;
-        const auto started = juce::Time::getMillisecondCounterHiRes();
+        bool interrupted = false;
         try
         {
-            RenderJob job (files, settings);
-            outcome.audioSeconds = job.getSeconds();
-            outcome.result = job.run (
-                [&] (double fraction)
-                {
-                    throwIfInterrupted();
-                    const std::scoped_lock hold (board.lock);
-                    board.rows[(size_t) row]->fraction = fraction;
-                });
-            outcome.ok = true;
-            if (outcome.result.warning.isNotEmpty())
-                said.push_back ({ true, "warning: " + outName + ": " + outcome.result.warning });
-            if (!quiet)
-                said.push_back ({ false, describe (outcome) });
+            outcome = runJob (files, settings,
+                              [&] (double fraction, double)
+                              {
+                                  const std::scoped_lock hold (board.lock);
+                                  board.rows[(size_t) row]->fraction = fraction;
+                              });
         }
         catch (const Interrupted&)
         {
-            // the summary says so
+            interrupted = true; // the summary says so
         }
-        catch (const std::exception& e) // CliError, or anything else that stops only this job
-        {
-            outcome.error = e.what();
+
+        std::vector<Board::Message> said;
+        if (outcome.ok && outcome.result.warning.isNotEmpty())
+            said.push_back ({ true, "warning: " + outName + ": " + outcome.result.warning });
+        if (outcome.ok && !quiet)
+            said.push_back ({ false, describe (outcome) });
+        if (!outcome.ok && !interrupted)
             said.push_back ({ true, "vexil: " + outName + ": " + outcome.error });
-        }
-        outcome.elapsedSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
 
         const std::scoped_lock hold (board.lock);
         board.rows[(size_t) row].reset();

@@ -8,6 +8,7 @@
 #include "Interruption.h"
 #include "JobList.h"
 #include "JobReport.h"
+#include "JobRunner.h"
 #include "LiveCommand.h"
 #include "OutputFile.h"
 #include "ParameterAccess.h"
@@ -252,33 +253,6 @@ JobSettings settingsFor (const Arguments& a)
     return settings;
 }
 
-// One job in the foreground, with a progress bar; a CliError becomes the outcome's error.
-JobOutcome runSingle (const JobFiles& files, const JobSettings& settings, bool quiet)
-{
-    JobOutcome outcome;
-    outcome.files = files;
-    const auto started = juce::Time::getMillisecondCounterHiRes();
-    try
-    {
-        RenderJob job (files, settings);
-        outcome.audioSeconds = job.getSeconds();
-        ProgressBar bar (std::cerr, !quiet && job.getSeconds() > 5.0 && stderrIsTerminal());
-        outcome.result = job.run (
-            [&bar] (double fraction)
-            {
-                throwIfInterrupted();
-                bar.update (fraction);
-            });
-        outcome.ok = true;
-    }
-    catch (const CliError& e)
-    {
-        outcome.error = e.what();
-    }
-    outcome.elapsedSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
-    return outcome;
-}
-
 int runRender (const Arguments& a, std::ostream& out, std::ostream& err)
 {
     auto jobs = jobsFor (a);
@@ -305,7 +279,13 @@ int runRender (const Arguments& a, std::ostream& out, std::ostream& err)
     }
     else
     {
-        outcomes.push_back (runSingle (jobs.front(), settings, a.quiet));
+        ProgressBar bar (err, !a.quiet && stderrIsTerminal());
+        outcomes.push_back (runJob (jobs.front(), settings,
+                                    [&bar] (double fraction, double seconds)
+                                    {
+                                        if (seconds > 5.0) // a shorter job ends before a bar would help
+                                            bar.update (fraction);
+                                    }));
     }
     if (report != juce::File())
         writeReport (report, outcomes, settings, configured);
@@ -417,7 +397,7 @@ int runDemo (const Arguments& a, std::ostream& out, std::ostream& err)
     BufferSource music (demo.music), voice (demo.voice);
     OutputFile ducked (dir.getChildFile ("music-ducked.wav"), DemoMaterial::sampleRate,
                        demo.music.getNumChannels(), 24);
-    ProgressBar bar (std::cerr, !a.quiet && seconds > 5.0 && stderrIsTerminal());
+    ProgressBar bar (err, !a.quiet && seconds > 5.0 && stderrIsTerminal());
     RenderOptions options;
     options.mapColumns = plotColumns;
     options.progress = [&bar] (double fraction)
