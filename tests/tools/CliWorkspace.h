@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AudioFiles.h"
 #include "Cli.h"
 #include "ProcessorRig.h"
+#include "render/audio/AudioFiles.h"
 
 #include <sstream>
 

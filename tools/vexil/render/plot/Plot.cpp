@@ -1,7 +1,7 @@
 #include "Plot.h"
 
-#include "CliError.h"
 #include "LogFrequencyAxis.h"
+#include "common/CliError.h"
 #include "zk/Palette.h"
 
 namespace vexil::cli

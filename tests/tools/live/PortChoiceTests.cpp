@@ -1,5 +1,5 @@
-#include "CliError.h"
-#include "PortChoice.h"
+#include "common/CliError.h"
+#include "live/PortChoice.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "AudioFiles.h"
 
-#include "CliError.h"
 #include "InputFile.h"
 #include "OutputFile.h"
+#include "common/CliError.h"
 
 namespace vexil::cli
 {

@@ -1,8 +1,8 @@
 #include "OfflineRenderer.h"
 
-#include "CliError.h"
-#include "Spectrogram.h"
 #include "VexilProcessor.h"
+#include "common/CliError.h"
+#include "render/plot/Spectrogram.h"
 
 #include <optional>
 

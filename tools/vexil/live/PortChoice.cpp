@@ -1,6 +1,6 @@
 #include "PortChoice.h"
 
-#include "CliError.h"
+#include "common/CliError.h"
 
 #include <fnmatch.h>
 

@@ -1,12 +1,12 @@
 #include "LiveCommand.h"
 
-#include "CliError.h"
 #include "InputLines.h"
-#include "Interruption.h"
 #include "LiveClient.h"
-#include "ParameterArgs.h"
 #include "PipeWireSink.h"
 #include "VexilProcessor.h"
+#include "common/CliError.h"
+#include "common/Interruption.h"
+#include "common/ParameterArgs.h"
 
 #include <chrono>
 #include <functional>

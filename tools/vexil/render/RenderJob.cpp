@@ -1,11 +1,11 @@
 #include "RenderJob.h"
 
-#include "CliError.h"
-#include "OutputFile.h"
 #include "ParameterIds.h"
-#include "Resampler.h"
-#include "VoiceMix.h"
+#include "common/CliError.h"
 #include "dsp/BandMask.h"
+#include "render/audio/OutputFile.h"
+#include "render/audio/Resampler.h"
+#include "render/audio/VoiceMix.h"
 
 namespace vexil::cli
 {

@@ -1,7 +1,7 @@
-#include "CliError.h"
 #include "CliWorkspace.h"
-#include "Interruption.h"
-#include "JobRunner.h"
+#include "common/CliError.h"
+#include "common/Interruption.h"
+#include "render/JobRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +55,8 @@ TEST (Jobs, AnyFailureEndsTheJobWithItsReasonAndLeavesNoFile)
         JobSettings settings;
         settings.configure = c.configure;
         const JobFiles files { ws.file ("main.wav"), ws.file ("side.wav"), ws.file ("out.wav"), {} };
-        const auto outcome = runJob (files, settings, [&] (double fraction, double) { c.progress (fraction); });
+        const auto outcome =
+            runJob (files, settings, [&] (double fraction, double) { c.progress (fraction); });
         EXPECT_FALSE (outcome.ok) << c.what;
         EXPECT_TRUE (outcome.error.contains (c.reason)) << c.what << ": " << outcome.error;
         EXPECT_EQ (ws.names(), before) << c.what; // no output, no temporary

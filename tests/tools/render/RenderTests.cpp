@@ -1,10 +1,10 @@
-#include "AudioFiles.h"
-#include "BufferSource.h"
 #include "CliWorkspace.h"
 #include "FactoryPresets.h"
-#include "OfflineRenderer.h"
-#include "ParameterArgs.h"
 #include "ProcessorRig.h"
+#include "common/ParameterArgs.h"
+#include "render/OfflineRenderer.h"
+#include "render/audio/AudioFiles.h"
+#include "render/audio/BufferSource.h"
 
 #include <gtest/gtest.h>
 #include <soxr.h>

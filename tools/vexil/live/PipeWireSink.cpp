@@ -1,6 +1,6 @@
 #include "PipeWireSink.h"
 
-#include "CliError.h"
+#include "common/CliError.h"
 
 #include <csignal>
 #include <cstring>

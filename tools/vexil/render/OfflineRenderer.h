@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SampleStreams.h"
-#include "TimeFrequencyMap.h"
+#include "render/audio/SampleStreams.h"
+#include "render/plot/TimeFrequencyMap.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 #include "LoudnessMeter.h"
 
-#include "CliError.h"
+#include "common/CliError.h"
 
 #include <ebur128.h>
 

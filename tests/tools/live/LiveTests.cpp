@@ -1,7 +1,7 @@
 #include "LiveRig.h"
-#include "ParameterArgs.h"
 #include "PlayAndRecord.h"
 #include "VexilProcessor.h"
+#include "common/ParameterArgs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "InputFile.h"
 
 #include "AudioFiles.h"
-#include "CliError.h"
+#include "common/CliError.h"
 
 namespace vexil::cli
 {

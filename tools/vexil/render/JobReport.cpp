@@ -1,7 +1,7 @@
 #include "JobReport.h"
 
-#include "CliError.h"
-#include "OutputFile.h"
+#include "common/CliError.h"
+#include "render/audio/OutputFile.h"
 
 namespace vexil::cli
 {

@@ -1,7 +1,7 @@
 #include "OutputFile.h"
 
 #include "AudioFiles.h"
-#include "CliError.h"
+#include "common/CliError.h"
 
 #include <mutex>
 

@@ -1,6 +1,6 @@
 #include "LoudnessTarget.h"
 
-#include "CliError.h"
+#include "common/CliError.h"
 
 namespace vexil::cli
 {

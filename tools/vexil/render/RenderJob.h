@@ -1,10 +1,10 @@
 #pragma once
 
-#include "InputFile.h"
-#include "LoudnessTarget.h"
 #include "OfflineRenderer.h"
-#include "Plot.h"
 #include "VexilProcessor.h"
+#include "render/audio/InputFile.h"
+#include "render/audio/LoudnessTarget.h"
+#include "render/plot/Plot.h"
 
 #include <optional>
 

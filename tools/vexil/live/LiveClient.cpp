@@ -1,7 +1,7 @@
 #include "LiveClient.h"
 
-#include "CliError.h"
 #include "VexilProcessor.h"
+#include "common/CliError.h"
 
 #include <algorithm>
 #include <cerrno>

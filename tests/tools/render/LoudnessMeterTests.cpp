@@ -1,5 +1,5 @@
-#include "LoudnessMeter.h"
 #include "ProcessorRig.h"
+#include "render/audio/LoudnessMeter.h"
 
 #include <gtest/gtest.h>
 

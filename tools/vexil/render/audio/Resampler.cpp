@@ -1,6 +1,6 @@
 #include "Resampler.h"
 
-#include "CliError.h"
+#include "common/CliError.h"
 
 namespace vexil::cli
 {

@@ -1,6 +1,6 @@
 #include "CliWorkspace.h"
-#include "DemoMaterial.h"
-#include "LoudnessMeter.h"
+#include "render/DemoMaterial.h"
+#include "render/audio/LoudnessMeter.h"
 
 #include <gtest/gtest.h>
 

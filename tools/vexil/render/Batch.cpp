@@ -1,8 +1,8 @@
 #include "Batch.h"
 
-#include "CliError.h"
-#include "Interruption.h"
 #include "JobRunner.h"
+#include "common/CliError.h"
+#include "common/Interruption.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -1,6 +1,6 @@
 #include "JobRunner.h"
 
-#include "Interruption.h"
+#include "common/Interruption.h"
 
 namespace vexil::cli
 {
