@@ -7,9 +7,9 @@
 #include "common/CliError.h"
 #include "common/Interruption.h"
 #include "common/ParameterArgs.h"
+#include "common/ParameterChoices.h"
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -22,104 +22,36 @@ namespace
 {
 using clock = std::chrono::steady_clock;
 
-constexpr const char* defaultSinkName = "ZK Vexil (music)";
-
 struct LiveArguments
 {
-    juce::String name = "vexil", preset;
-    juce::File state;
-    juce::StringArray settings;
+    juce::String name;
+    ParameterChoices parameters;
     LiveClient::Routing routing;
     std::optional<juce::String> sink;
     bool quiet = false, wait = false;
 };
 
-// Options of a config file: "key = value" lines, keys the long options'
-// names without their dashes; # starts a comment. Paths are the file's own.
-void readConfig (const juce::File& file, LiveArguments& a);
-
-void takeOption (const juce::String& option, const std::function<juce::String()>& value, LiveArguments& a,
-                 const juce::File& folder)
+LiveArguments argumentsFrom (const ParsedOptions& options)
 {
-    if (option == "--name")
-        a.name = value();
-    else if (option == "--set")
-        a.settings.add (value());
-    else if (option == "--state")
-        a.state = folder.getChildFile (value());
-    else if (option == "--preset")
-        a.preset = value();
-    else if (option == "--main")
-        a.routing.main = PortChoice::parse (option, value());
-    else if (option == "--sidechain")
-        a.routing.sidechain = PortChoice::parse (option, value());
-    else if (option == "--out")
-        a.routing.out = PortChoice::parse (option, value());
-    else if (option == "--config")
-        readConfig (folder.getChildFile (value()), a);
-    else
-        throw CliError (("live takes no '" + option + "' (see 'vexil --help')").toStdString());
-}
-
-void readConfig (const juce::File& file, LiveArguments& a)
-{
-    if (!file.existsAsFile())
-        throw CliError (("no config file " + file.getFullPathName()).toStdString());
-    juce::StringArray lines;
-    file.readLines (lines);
-    for (int i = 0; i < lines.size(); ++i)
+    if (!options.operands.isEmpty())
+        throw CliError (("live takes no '" + options.operands[0] + "' (see 'vexil --help')").toStdString());
+    const auto ports = [&options] (OptionId id, const char* option) -> std::optional<PortChoice>
     {
-        const auto line = lines[i].upToFirstOccurrenceOf ("#", false, false).trim();
-        if (line.isEmpty())
-            continue;
-        const auto where = file.getFileName() + " line " + juce::String (i + 1);
-        if (!line.contains ("="))
-            throw CliError ((where + ": expected key = value, not '" + line + "'").toStdString());
-        const auto key = line.upToFirstOccurrenceOf ("=", false, false).trim();
-        const auto value = line.fromFirstOccurrenceOf ("=", false, false).trim();
-        if (key == "sink")
-            a.sink = value.isEmpty() ? juce::String (defaultSinkName) : value;
-        else if (key == "config")
-            throw CliError ((where + ": a config file names no other").toStdString());
-        else
-            try
-            {
-                takeOption (
-                    "--" + key, [&] { return value; }, a, file.getParentDirectory());
-            }
-            catch (const CliError& e)
-            {
-                throw CliError ((where + ": " + e.what()).toStdString());
-            }
-    }
-}
+        if (!options.has (id))
+            return std::nullopt;
+        return PortChoice::parse (option, options.value (id));
+    };
 
-LiveArguments parse (const juce::StringArray& args)
-{
     LiveArguments a;
-    const auto here = juce::File::getCurrentWorkingDirectory();
-    for (int i = 0; i < args.size(); ++i)
-    {
-        const auto& arg = args[i];
-        if (arg == "--quiet" || arg == "-q")
-            a.quiet = true;
-        else if (arg == "--wait")
-            a.wait = true;
-        else if (arg == "--sink")
-            // The device's name is optional: a next word that is no option names it.
-            a.sink = i + 1 < args.size() && !args[i + 1].startsWith ("-") ? args[++i]
-                                                                          : juce::String (defaultSinkName);
-        else
-            takeOption (
-                arg,
-                [&]() -> juce::String
-                {
-                    if (i + 1 >= args.size())
-                        throw CliError ((arg + " needs a value").toStdString());
-                    return args[++i];
-                },
-                a, here);
-    }
+    a.name =
+        options.has (OptionId::clientName) ? options.value (OptionId::clientName) : juce::String ("vexil");
+    a.parameters = ParameterChoices::from (options);
+    a.routing = { ports (OptionId::mainPorts, "--main"), ports (OptionId::sidechainPorts, "--sidechain"),
+                  ports (OptionId::outPorts, "--out") };
+    if (options.has (OptionId::sink))
+        a.sink = options.value (OptionId::sink);
+    a.quiet = options.has (OptionId::quiet);
+    a.wait = options.has (OptionId::wait);
     if (a.name.trim().isEmpty())
         throw CliError ("--name needs a client name");
     if (a.sink && a.sink->trim().isEmpty())
@@ -362,17 +294,12 @@ SessionEnd runSession (LiveClient& client, VexilProcessor& processor, const Live
 }
 } // namespace
 
-int runLive (const juce::StringArray& args, std::ostream& out, std::ostream& err)
+int runLive (const ParsedOptions& options, std::ostream& out, std::ostream& err)
 {
-    const auto a = parse (args);
+    const auto a = argumentsFrom (options);
 
     VexilProcessor processor;
-    if (a.state != juce::File())
-        applyStateFile (processor, a.state);
-    if (a.preset.isNotEmpty())
-        applyPreset (processor.apvts, a.preset);
-    for (const auto& setting : a.settings)
-        applySetting (processor.apvts, setting);
+    applyChoices (processor, a.parameters);
 
     Terminal terminal { .status = StatusLine (err, !a.quiet && isatty (STDERR_FILENO) != 0),
                         .out = out,

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "common/ParsedOptions.h"
 
 #include <ostream>
 
 namespace vexil::cli
 {
-// `vexil live [options]` (args after the word "live"): ducks as a JACK client
+// `vexil live [options]`: ducks as a JACK client
 // until SIGINT or SIGTERM, taking "id=value" lines on standard input. Returns
 // the exit code; throws CliError for what the user can fix.
-int runLive (const juce::StringArray& args, std::ostream& out, std::ostream& err);
+int runLive (const ParsedOptions& options, std::ostream& out, std::ostream& err);
 } // namespace vexil::cli
