@@ -8,6 +8,7 @@
 #include "common/Interruption.h"
 #include "common/ParameterArgs.h"
 #include "common/ParameterChoices.h"
+#include "common/StatusLine.h"
 
 #include <chrono>
 #include <memory>
@@ -61,63 +62,17 @@ LiveArguments argumentsFrom (const ParsedOptions& options)
     return a;
 }
 
-// The one line that shows, in place on a terminal, how the ducking goes. It
-// keeps its width, and redraws with the cursor put back where it was, so
-// what is being typed after it stays; once a line has been entered it
-// starts again under it.
-class StatusLine final
+// How the ducking goes, in a line that keeps its width, so that what is
+// typed after it stays where it is.
+juce::String describeStatus (const LiveClient::Status& s, int period, int connections)
 {
-public:
-    StatusLine (std::ostream& stream, bool show)
-        : out (stream)
-        , shown (show)
-    {
-    }
-
-    ~StatusLine() { clear(); }
-
-    StatusLine (const StatusLine&) = delete;
-    StatusLine& operator= (const StatusLine&) = delete;
-
-    void show (const LiveClient::Status& s, int period, int connections)
-    {
-        if (!shown)
-            return;
-        const auto number = [] (double v, int width) { return juce::String (v, 1).paddedLeft (' ', width); };
-        const auto text =
-            "sidechain " + number (s.sidechainDb, 6) + " dB  reduction " + number (s.reductionDb, 4) +
-            " dB  period " + juce::String (period).paddedLeft (' ', 4) + "  used " +
-            number (100.0 * s.periodShare, 5) + " % (peak " + number (100.0 * s.peakPeriodShare, 5) +
-            " %)  xruns " + juce::String (s.xruns).paddedLeft (' ', 3) + "  links " +
-            juce::String (connections).paddedLeft (' ', 2) + "  ";
-        if (showing)
-            out << "\x1b"
-                   "7\r"
-                << text
-                << "\x1b"
-                   "8"
-                << std::flush;
-        else
-            out << "\r" << text << std::flush;
-        showing = true;
-    }
-
-    // Makes room for a line of text where the status line stands.
-    void clear()
-    {
-        if (showing)
-            out << "\r\x1b[K" << std::flush;
-        showing = false;
-    }
-
-    // A line was entered: the cursor has moved under the status line.
-    void lineEntered() { showing = false; }
-
-private:
-    std::ostream& out;
-    const bool shown;
-    bool showing = false;
-};
+    const auto number = [] (double v, int width) { return juce::String (v, 1).paddedLeft (' ', width); };
+    return "sidechain " + number (s.sidechainDb, 6) + " dB  reduction " + number (s.reductionDb, 4) +
+           " dB  period " + juce::String (period).paddedLeft (' ', 4) + "  used " +
+           number (100.0 * s.periodShare, 5) + " % (peak " + number (100.0 * s.peakPeriodShare, 5) +
+           " %)  xruns " + juce::String (s.xruns).paddedLeft (' ', 3) + "  links " +
+           juce::String (connections).paddedLeft (' ', 2) + "  ";
+}
 
 struct Terminal
 {
@@ -286,7 +241,8 @@ SessionEnd runSession (LiveClient& client, VexilProcessor& processor, const Live
 
         if (clock::now() >= nextStatus)
         {
-            terminal.status.show (client.takeStatus(), shownPeriod, client.getConnectionCount());
+            terminal.status.show (
+                describeStatus (client.takeStatus(), shownPeriod, client.getConnectionCount()));
             nextStatus = clock::now() + statusInterval;
         }
     }
@@ -301,9 +257,7 @@ int runLive (const ParsedOptions& options, std::ostream& out, std::ostream& err)
     VexilProcessor processor;
     applyChoices (processor, a.parameters);
 
-    Terminal terminal { .status = StatusLine (err, !a.quiet && isatty (STDERR_FILENO) != 0),
-                        .out = out,
-                        .err = err };
+    Terminal terminal { .status = StatusLine (err, !a.quiet && isTerminal (err)), .out = out, .err = err };
     while (auto client = openClient (processor, a, terminal))
     {
         if (runSession (*client, processor, a, terminal) == SessionEnd::interrupted)

@@ -1,8 +1,10 @@
 #include "Batch.h"
 
 #include "JobRunner.h"
+#include "ProgressBar.h"
 #include "common/CliError.h"
 #include "common/Interruption.h"
+#include "common/StatusLine.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -64,11 +66,8 @@ void checkJobsApart (const std::vector<JobFiles>& jobs)
 
 juce::String progressLine (const Board::Running& job)
 {
-    constexpr int width = 24;
     const int percent = juce::jlimit (0, 100, (int) (job.fraction * 100.0));
-    return juce::String (percent).paddedLeft (' ', 4) + "% [" +
-           juce::String::repeatedString ("#", percent * width / 100) +
-           juce::String::repeatedString (" ", width - percent * width / 100) + "] " + job.name;
+    return juce::String (percent).paddedLeft (' ', 4) + "% " + progressBar (percent, 24) + " " + job.name;
 }
 
 void runJobs (const std::vector<JobFiles>& jobs, const JobSettings& settings, bool quiet, Board& board,
@@ -142,31 +141,28 @@ std::vector<JobOutcome> runBatch (const std::vector<JobFiles>& jobs, const JobSe
         workers.emplace_back (runJobs, std::cref (jobs), std::cref (settings), options.quiet,
                               std::ref (board), std::ref (next), t);
 
-    // Only this thread prints: it takes its progress lines away, prints what
-    // has ended, and draws the lines of the running jobs again.
-    int drawn = 0;
+    // Only this thread prints: it takes the progress lines away when there is
+    // something to print, and draws the lines of the running jobs again.
     {
+        StatusLine progress (err, options.showProgress);
         std::unique_lock hold (board.lock);
         for (;;)
         {
             board.changed.wait_for (hold, std::chrono::milliseconds (200));
-            if (drawn > 0)
-                err << "\x1b[" << drawn << "A\r\x1b[J";
-            drawn = 0;
+            if (!board.messages.empty())
+                progress.clear();
             for (const auto& m : board.messages)
                 (m.isError ? err : out) << m.text << "\n";
             board.messages.clear();
             out << std::flush;
+            err << std::flush;
             if (board.threadsDone == threads)
                 break;
-            if (options.showProgress)
-                for (const auto& row : board.rows)
-                    if (row.has_value())
-                    {
-                        err << progressLine (*row) << "\n";
-                        ++drawn;
-                    }
-            err << std::flush;
+            juce::StringArray running;
+            for (const auto& row : board.rows)
+                if (row.has_value())
+                    running.add (progressLine (*row));
+            progress.show (running);
         }
     }
     for (auto& worker : workers)

@@ -7,23 +7,17 @@
 #include "RenderJob.h"
 #include "common/CliError.h"
 #include "common/Interruption.h"
+#include "common/StatusLine.h"
 #include "render/audio/AudioFiles.h"
 #include "render/audio/BufferSource.h"
 #include "render/audio/OutputFile.h"
 
 #include <algorithm>
 
-#include <unistd.h>
-
 namespace vexil::cli
 {
 namespace
 {
-bool stderrIsTerminal()
-{
-    return isatty (STDERR_FILENO) != 0;
-}
-
 // What the demo's reduction did, in a few lines.
 juce::String summarise (const TimeFrequencyMap& reduction, const DemoMaterial& demo, double seconds, float lo,
                         float hiEff)
@@ -124,7 +118,7 @@ int runDemo (const ParsedOptions& options, std::ostream& out, std::ostream& err)
     BufferSource music (demo.music), voice (demo.voice);
     OutputFile ducked (dir.getChildFile ("music-ducked.wav"), DemoMaterial::sampleRate,
                        demo.music.getNumChannels(), 24);
-    ProgressBar bar (err, !quiet && seconds > 5.0 && stderrIsTerminal());
+    ProgressBar bar (err, !quiet && seconds > 5.0 && isTerminal (err));
     RenderOptions rendering;
     rendering.mapColumns = plotColumns;
     rendering.progress = [&bar] (double fraction)

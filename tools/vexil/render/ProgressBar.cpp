@@ -1,27 +1,20 @@
 #include "ProgressBar.h"
 
-#include <algorithm>
-#include <string>
-
 namespace vexil::cli
 {
-ProgressBar::~ProgressBar()
-{
-    if (shown && lastPercent >= 0)
-        out << "\n" << std::flush;
-}
-
 void ProgressBar::update (double fraction)
 {
-    if (!shown)
-        return;
-    const int percent = std::clamp ((int) (fraction * 100.0), 0, 100);
+    const int percent = juce::jlimit (0, 100, (int) (fraction * 100.0));
     if (percent == lastPercent)
         return;
     lastPercent = percent;
-    constexpr int width = 40;
+    line.show ("rendering " + progressBar (percent, 40) + " " + juce::String (percent) + "%");
+}
+
+juce::String progressBar (int percent, int width)
+{
     const int filled = percent * width / 100;
-    out << "\rrendering [" << std::string ((size_t) filled, '#')
-        << std::string ((size_t) (width - filled), ' ') << "] " << percent << "%" << std::flush;
+    return "[" + juce::String::repeatedString ("#", filled) +
+           juce::String::repeatedString (" ", width - filled) + "]";
 }
 } // namespace vexil::cli

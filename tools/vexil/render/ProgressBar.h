@@ -1,25 +1,30 @@
 #pragma once
 
-#include <ostream>
+#include "common/StatusLine.h"
 
 namespace vexil::cli
 {
-// A one-line bar redrawn in place; silent unless enabled.
+// "rendering [####    ] 42%", redrawn in place as the render goes on and
+// left in view when it ends; nothing unless shown.
 class ProgressBar
 {
 public:
-    ProgressBar (std::ostream& stream, bool enabled)
-        : out (stream)
-        , shown (enabled)
+    ProgressBar (std::ostream& stream, bool shown)
+        : line (stream, shown)
     {
     }
-    ~ProgressBar();
+    ~ProgressBar() { line.keep(); }
+
+    ProgressBar (const ProgressBar&) = delete;
+    ProgressBar& operator= (const ProgressBar&) = delete;
 
     void update (double fraction);
 
 private:
-    std::ostream& out;
-    bool shown;
+    StatusLine line;
     int lastPercent = -1;
 };
+
+// "[#####     ]": a bar so many characters wide, filled to the percentage.
+juce::String progressBar (int percent, int width);
 } // namespace vexil::cli

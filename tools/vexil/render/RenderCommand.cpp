@@ -7,10 +7,9 @@
 #include "ProgressBar.h"
 #include "common/CliError.h"
 #include "common/ParameterChoices.h"
+#include "common/StatusLine.h"
 
 #include <thread>
-
-#include <unistd.h>
 
 namespace vexil::cli
 {
@@ -19,11 +18,6 @@ namespace
 juce::File fileFor (const juce::String& path)
 {
     return juce::File::getCurrentWorkingDirectory().getChildFile (path);
-}
-
-bool stderrIsTerminal()
-{
-    return isatty (STDERR_FILENO) != 0;
 }
 
 // The pairs on the command line, then the job list's.
@@ -119,12 +113,12 @@ int runRender (const ParsedOptions& options, std::ostream& out, std::ostream& er
         batchOptions.threads =
             jobCount > 0 ? jobCount : (int) std::max (1u, std::thread::hardware_concurrency());
         batchOptions.quiet = quiet;
-        batchOptions.showProgress = !quiet && stderrIsTerminal();
+        batchOptions.showProgress = !quiet && isTerminal (err);
         outcomes = runBatch (jobs, settings, batchOptions, out, err);
     }
     else
     {
-        ProgressBar bar (err, !quiet && stderrIsTerminal());
+        ProgressBar bar (err, !quiet && isTerminal (err));
         outcomes.push_back (runJob (jobs.front(), settings,
                                     [&bar] (double fraction, double seconds)
                                     {
