@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AudioFiles.h"
 #include "Cli.h"
 #include "ProcessorRig.h"
+#include "render/audio/AudioFiles.h"
 
 #include <sstream>
 
@@ -18,7 +18,7 @@ struct CliRun
     std::string out, err;
 };
 
-CliRun vexil (const juce::StringArray& args)
+[[maybe_unused]] CliRun vexil (const juce::StringArray& args)
 {
     std::ostringstream out, err;
     const int code = runCli (args, out, err);

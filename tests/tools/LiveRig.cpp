@@ -1,9 +1,9 @@
 #include "LiveRig.h"
 
-#include "BufferSource.h"
-#include "OfflineRenderer.h"
 #include "VexilProcessor.h"
 #include "VoiceOverNoise.h"
+#include "render/OfflineRenderer.h"
+#include "render/audio/BufferSource.h"
 
 #include <algorithm>
 #include <cstdio>
