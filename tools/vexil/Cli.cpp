@@ -12,7 +12,7 @@
 #include "OutputFile.h"
 #include "ParameterAccess.h"
 #include "ParameterArgs.h"
-#include "ParameterIds.h"
+#include "ParameterTable.h"
 #include "ProgressBar.h"
 #include "RenderJob.h"
 #include "Version.h"
@@ -403,9 +403,10 @@ int runDemo (const Arguments& a, std::ostream& out, std::ostream& err)
     const auto plotFile = a.plot.isNotEmpty() ? fileFor (a.plot) : dir.getChildFile ("vexil-demo.png");
 
     VexilProcessor processor;
-    const std::pair<const char*, float> settings[] = {
-        { ids::amt, 9.0f }, { ids::thr, -50.0f }, { ids::lo, 200.0f }, { ids::hi, 8000.0f }
-    };
+    const std::pair<const char*, float> settings[] = { { idOf (Param::amt), 9.0f },
+                                                       { idOf (Param::thr), -50.0f },
+                                                       { idOf (Param::lo), 200.0f },
+                                                       { idOf (Param::hi), 8000.0f } };
     for (auto [id, value] : settings)
         setPlainValue (processor.apvts, id, value);
 
