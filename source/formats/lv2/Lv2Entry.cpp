@@ -62,10 +62,9 @@ const LV2_URID_Map* uridMap (const LV2_Feature* const* features)
 LV2_Handle instantiate (const LV2_Descriptor* descriptor, double rate, const char* bundle,
                         const LV2_Feature* const* features)
 {
-    // The handle is JUCE's own instance class, private to its wrapper's source and
-    // holding the processor in a private member; JUCE has no way from a handle to
-    // its processor. So the announcer built on this thread, inside JUCE's
-    // instantiate, names the instance's own.
+    // JUCE's handle is its wrapper's own instance class, private to the wrapper's
+    // source, with the processor in a private member: nothing in JUCE leads from a
+    // handle to its processor. So the announcer built on this thread meanwhile names it.
     auto*& made = vexil::ParameterAnnouncer::lastConstructedOnThisThread();
     made = nullptr;
     auto* handle = juceDescriptor().instantiate (descriptor, rate, bundle, features);
