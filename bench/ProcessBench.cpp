@@ -15,7 +15,7 @@
 // audio and the paint time per frame.
 #include "FirstPreparation.h"
 #include "ParameterAccess.h"
-#include "ParameterIds.h"
+#include "ParameterTable.h"
 #include "VexilProcessor.h"
 #include "VoiceOverNoise.h"
 #include "WithoutShippedWisdom.h"
@@ -62,8 +62,8 @@ struct Instance
 {
     explicit Instance (double rate)
     {
-        vexil::setPlainValue (processor.apvts, vexil::ids::thr, -80.0f);
-        vexil::setPlainValue (processor.apvts, vexil::ids::amt, 18.0f);
+        vexil::setPlainValue (processor.apvts, vexil::idOf (vexil::Param::thr), -80.0f);
+        vexil::setPlainValue (processor.apvts, vexil::idOf (vexil::Param::amt), 18.0f);
         processor.prepareToPlay (rate, kBlock);
     }
 
@@ -296,9 +296,9 @@ void windowPaint (benchmark::State& state)
     VexilProcessor processor;
     processor.setRateAndBufferSizeDetails (rate, kBlock);
     processor.prepareToPlay (rate, kBlock);
-    vexil::setPlainValue (processor.apvts, vexil::ids::lo, 200.0f);
-    vexil::setPlainValue (processor.apvts, vexil::ids::hi, 5000.0f);
-    vexil::setPlainValue (processor.apvts, vexil::ids::amt, 12.0f);
+    vexil::setPlainValue (processor.apvts, vexil::idOf (vexil::Param::lo), 200.0f);
+    vexil::setPlainValue (processor.apvts, vexil::idOf (vexil::Param::hi), 5000.0f);
+    vexil::setPlainValue (processor.apvts, vexil::idOf (vexil::Param::amt), 12.0f);
 
     std::unique_ptr<juce::AudioProcessorEditor> window (processor.createEditor());
     window->setVisible (true);

@@ -1,11 +1,8 @@
-#include "StandaloneAdapter.h"
 #include "VexilProcessor.h"
 
+// The plug-in formats play the processor itself; the Standalone has an entry of
+// its own (formats/standalone).
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    // The Standalone's wrapper plays only a main bus; the adapter carries the sidechain in it.
-    if (juce::PluginHostType::getPluginLoadedAs() == juce::AudioProcessor::wrapperType_Standalone)
-        return new StandaloneAdapter();
-
     return new VexilProcessor();
 }

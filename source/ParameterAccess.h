@@ -11,7 +11,7 @@ inline void setPlainValue (juce::RangedAudioParameter& parameter, float value)
     parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
 }
 
-// The same for the parameter with this id (see ParameterIds.h), which must exist.
+// The same for the parameter with this id (idOf in ParameterTable.h), which must exist.
 inline void setPlainValue (juce::AudioProcessorValueTreeState& state, const char* id, float value)
 {
     auto* parameter = state.getParameter (id);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ParameterIds.h"
 #include "dsp/BandLimits.h"
 #include "dsp/ParameterIndex.h"
 
@@ -14,8 +13,8 @@ namespace vexil
 // values and the command line's look-ups are all built from this table.
 struct ParameterRow
 {
-    Param param; // the row's own index, so the table cannot drift from Param
-    const char* id;
+    Param param;    // the row's own index, so the table cannot drift from Param
+    const char* id; // what hosts automate and saved states hold, so it never changes
     const char* name;
     float start = 0.0f, end = 1.0f, step = 0.0f, skew = 1.0f, defaultValue = 0.0f;
     const char* label = "";
@@ -25,16 +24,16 @@ struct ParameterRow
 
 // clang-format off
 inline constexpr std::array<ParameterRow, kNumParameters> kParameters { {
-    { Param::bypass,  ids::bypass,  "Bypass",        0.0f,     1.0f, 0.0f, 1.0f,     0.0f, "",   { "Active", "Bypass" } },
-    { Param::amt,     ids::amt,     "Amount",        0.0f,    18.0f, 0.1f, 1.0f,     6.0f, "dB" },
-    { Param::thr,     ids::thr,     "Threshold",   -80.0f,   -20.0f, 0.1f, 1.0f,   -50.0f, "dB" },
-    { Param::att,     ids::att,     "Attack",        1.0f,   100.0f, 0.1f, 0.5f,    10.0f, "ms" },
-    { Param::rel,     ids::rel,     "Release",      20.0f,  1000.0f, 1.0f, 0.5f,   150.0f, "ms" },
-    { Param::relAuto, ids::relAuto, "Release Auto",  0.0f,     1.0f, 0.0f, 1.0f,     1.0f, "",   { "Off", "On" } },
-    { Param::lo,      ids::lo,      "From",         band::kLowestHz, 10000.0f, 1.0f, 0.3f, band::kLowestHz, "Hz" },
-    { Param::hi,      ids::hi,      "To",           60.0f, band::kHighestHz, 1.0f, 0.3f, band::kHighestHz, "Hz" },
-    { Param::listen,  ids::listen,  "Listen",        0.0f,     1.0f, 0.0f, 1.0f,     0.0f, "",   { "Off", "On" } },
-    { Param::out,     ids::out,     "Output",      -12.0f,    12.0f, 0.1f, 1.0f,     0.0f, "dB" },
+    { Param::bypass,  "bypass",  "Bypass",        0.0f,     1.0f, 0.0f, 1.0f,     0.0f, "",   { "Active", "Bypass" } },
+    { Param::amt,     "amt",     "Amount",        0.0f,    18.0f, 0.1f, 1.0f,     6.0f, "dB" },
+    { Param::thr,     "thr",     "Threshold",   -80.0f,   -20.0f, 0.1f, 1.0f,   -50.0f, "dB" },
+    { Param::att,     "att",     "Attack",        1.0f,   100.0f, 0.1f, 0.5f,    10.0f, "ms" },
+    { Param::rel,     "rel",     "Release",      20.0f,  1000.0f, 1.0f, 0.5f,   150.0f, "ms" },
+    { Param::relAuto, "relauto", "Release Auto",  0.0f,     1.0f, 0.0f, 1.0f,     1.0f, "",   { "Off", "On" } },
+    { Param::lo,      "lo",      "From",         band::kLowestHz, 10000.0f, 1.0f, 0.3f, band::kLowestHz, "Hz" },
+    { Param::hi,      "hi",      "To",           60.0f, band::kHighestHz, 1.0f, 0.3f, band::kHighestHz, "Hz" },
+    { Param::listen,  "listen",  "Listen",        0.0f,     1.0f, 0.0f, 1.0f,     0.0f, "",   { "Off", "On" } },
+    { Param::out,     "out",     "Output",      -12.0f,    12.0f, 0.1f, 1.0f,     0.0f, "dB" },
 } };
 // clang-format on
 
@@ -46,4 +45,10 @@ constexpr bool rowsFollowParam()
     return true;
 }
 static_assert (rowsFollowParam(), "row i of the parameter table is the parameter Param i");
+
+// The parameter's id, as hosts and saved states know it.
+constexpr const char* idOf (Param p) noexcept
+{
+    return kParameters[indexOf (p)].id;
+}
 } // namespace vexil

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "DisplayFeed.h"
-#include "ParameterAnnouncer.h"
 #include "dsp/SpectralDucker.h"
+#include "formats/lv2/ParameterAnnouncer.h"
 #include "zk/GainReductionInfo.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

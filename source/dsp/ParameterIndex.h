@@ -5,7 +5,8 @@
 namespace vexil
 {
 // The parameters in host order, which is the parameter table's row order
-// (Parameters.h checks it): the signal path holds and reads its controls by these.
+// (ParameterTable.h checks it): code names a parameter by these, and its id,
+// range and texts live in its row.
 enum class Param
 {
     bypass,

@@ -1,7 +1,7 @@
 #include "VexilGraph.h"
 
 #include "ParameterAccess.h"
-#include "ParameterIds.h"
+#include "ParameterTable.h"
 #include "VexilProcessor.h"
 #include "dsp/BandLimits.h"
 #include "readout/ReadoutText.h"
@@ -25,9 +25,9 @@ int roundEven (float v) noexcept
 VexilGraph::VexilGraph (VexilProcessor& processor)
     : feed (processor.display)
     , spectrumWatch (feed.spectrum)
-    , loParameter (processor.apvts.getParameter (ids::lo))
-    , hiParameter (processor.apvts.getParameter (ids::hi))
-    , bypass (processor.apvts.getRawParameterValue (ids::bypass))
+    , loParameter (processor.apvts.getParameter (idOf (Param::lo)))
+    , hiParameter (processor.apvts.getParameter (idOf (Param::hi)))
+    , bypass (processor.apvts.getRawParameterValue (idOf (Param::bypass)))
 {
     inputSpectrum.fill (-120.0f);
     reduction.fill (0.0f);

@@ -1,6 +1,6 @@
 #include "VexilWindow.h"
 
-#include "ParameterIds.h"
+#include "ParameterTable.h"
 #include "VexilProcessor.h"
 #include "zk/Palette.h"
 
@@ -33,9 +33,13 @@ void VexilWindow::resized()
 
 juce::StringArray controlList()
 {
-    return {
-        juce::String ("!") + ids::bypass, ids::amt, ids::thr, ids::att, ids::rel, ids::listen, ids::out
-    };
+    return { juce::String ("!") + idOf (Param::bypass),
+             idOf (Param::amt),
+             idOf (Param::thr),
+             idOf (Param::att),
+             idOf (Param::rel),
+             idOf (Param::listen),
+             idOf (Param::out) };
 }
 
 juce::Image logo()
@@ -49,9 +53,10 @@ std::unique_ptr<zk::Editor> makeVexilEditor (VexilProcessor& p)
                                                 p.makeGainReductionGetter(), 18.0f, nullptr, 0, 0);
     editor->setLogo (logo());
 
-    editor->addMiniToggle (ids::rel, ids::relAuto, "AUTO");
+    editor->addMiniToggle (idOf (Param::rel), idOf (Param::relAuto), "AUTO");
 
-    if (auto* amount = editor->findControl (ids::amt); amount != nullptr && amount->slider != nullptr)
+    if (auto* amount = editor->findControl (idOf (Param::amt));
+        amount != nullptr && amount->slider != nullptr)
     {
         amount->slider->setColour (juce::Slider::rotarySliderFillColourId, zk::kOrange);
         amount->label.setColour (juce::Label::textColourId, zk::kOrange);

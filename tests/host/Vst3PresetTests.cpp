@@ -1,24 +1,15 @@
 // The VST3 preset files that the preset writer installs, loaded as a host loads them.
 #include "FactoryPresets.h"
 #include "HostedPlugin.h"
-#include "ParameterIds.h"
-#include "Parameters.h"
+#include "ParameterTable.h"
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
 
 namespace
 {
 juce::String text (std::string_view s)
 {
     return juce::String::fromUTF8 (s.data(), (int) s.size());
-}
-
-const vexil::ParameterRow& rowFor (std::string_view id)
-{
-    return *std::find_if (vexil::kParameters.begin(), vexil::kParameters.end(),
-                          [id] (const auto& row) { return id == row.id; });
 }
 
 // Loads a .vstpreset file's contents the way JUCE-based hosts do.
@@ -86,10 +77,10 @@ TEST_F (Vst3Presets, EachFileSetsItsValuesWhateverCameBefore)
         ASSERT_TRUE (loadPreset (*plugin, data));
 
         std::vector<vexil::PresetValue> expected (preset.values.begin(), preset.values.end());
-        expected.push_back ({ vexil::ids::listen, 0.0f }); // presets leave Listen off
-        for (const auto& [id, value] : expected)
+        expected.push_back ({ vexil::Param::listen, 0.0f }); // presets leave Listen off
+        for (const auto& [param, value] : expected)
         {
-            const auto& row = rowFor (id);
+            const auto& row = vexil::kParameters[vexil::indexOf (param)];
             auto* parameter = parameterNamed (*plugin, row.name);
             ASSERT_NE (parameter, nullptr);
             const auto shown = parameter->getCurrentValueAsText();

@@ -101,23 +101,26 @@ TEST (HostAbuse, EveryParameterJumpingBetweenExtremesEveryBlock)
 TEST (HostAbuse, StateRestoredBetweenBlocksWhileAudioRuns)
 {
     ProcessorRig rig;
-    const auto stateWith = [&rig] (std::initializer_list<std::pair<const char*, float>> settings)
+    const auto stateWith = [&rig] (std::initializer_list<std::pair<Param, float>> settings)
     {
-        for (auto [id, value] : settings)
-            rig.set (id, value);
+        for (auto [param, value] : settings)
+            rig.set (param, value);
         juce::MemoryBlock block;
         rig.processor.getStateInformation (block);
         return block;
     };
     const juce::MemoryBlock states[] = {
-        stateWith ({ { ids::amt, 18 },
-                     { ids::thr, -80 },
-                     { ids::out, 12 },
-                     { ids::listen, 0 },
-                     { ids::bypass, 0 } }),
-        stateWith (
-            { { ids::amt, 0 }, { ids::lo, 10000 }, { ids::hi, 60 }, { ids::listen, 1 }, { ids::out, -12 } }),
-        stateWith ({ { ids::bypass, 1 }, { ids::att, 1 }, { ids::rel, 20 }, { ids::relAuto, 0 } }),
+        stateWith ({ { Param::amt, 18 },
+                     { Param::thr, -80 },
+                     { Param::out, 12 },
+                     { Param::listen, 0 },
+                     { Param::bypass, 0 } }),
+        stateWith ({ { Param::amt, 0 },
+                     { Param::lo, 10000 },
+                     { Param::hi, 60 },
+                     { Param::listen, 1 },
+                     { Param::out, -12 } }),
+        stateWith ({ { Param::bypass, 1 }, { Param::att, 1 }, { Param::rel, 20 }, { Param::relAuto, 0 } }),
     };
 
     int block = 0;
@@ -135,8 +138,8 @@ TEST (HostAbuse, StateRestoredBetweenBlocksWhileAudioRuns)
 TEST (HostAbuse, SidechainBusDisabledAndEnabledBetweenBlocks)
 {
     ProcessorRig rig;
-    rig.set (ids::thr, -60.0f);
-    rig.set (ids::amt, 12.0f);
+    rig.set (Param::thr, -60.0f);
+    rig.set (Param::amt, 12.0f);
 
     int block = 0;
     const auto scene = loudScene (48000 * 2);
@@ -163,7 +166,7 @@ TEST (HostAbuse, BuffersWithFewerChannelsThanTheLayout)
     for (int channels : { 0, 1, 2, 3 })
     {
         ProcessorRig rig;
-        rig.set (ids::thr, -60.0f);
+        rig.set (Param::thr, -60.0f);
         juce::MidiBuffer midi;
         juce::AudioBuffer<float> original (channels, 512);
         for (int ch = 0; ch < channels; ++ch)

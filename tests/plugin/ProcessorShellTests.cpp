@@ -1,5 +1,6 @@
-#include "ParameterIds.h"
+#include "ParameterTable.h"
 #include "VexilProcessor.h"
+#include "zk/GainReductionInfo.h"
 
 #include <BinaryData.h>
 
@@ -65,9 +66,9 @@ TEST (ProcessorShell, ChoiceParametersNameTheirChoices)
 {
     VexilProcessor processor;
     const std::pair<const char*, juce::StringArray> choices[] = {
-        { vexil::ids::bypass, { "Active", "Bypass" } },
-        { vexil::ids::relAuto, { "Off", "On" } },
-        { vexil::ids::listen, { "Off", "On" } },
+        { vexil::idOf (vexil::Param::bypass), { "Active", "Bypass" } },
+        { vexil::idOf (vexil::Param::relAuto), { "Off", "On" } },
+        { vexil::idOf (vexil::Param::listen), { "Off", "On" } },
     };
     for (const auto& [id, names] : choices)
     {
@@ -181,8 +182,19 @@ TEST (ProcessorShell, GainReductionGetterReadsZeroWhileBypassed)
     const auto getter = processor.makeGainReductionGetter();
     processor.grDb = 7.5f;
     EXPECT_EQ (getter(), 7.5f);
-    processor.apvts.getParameter (vexil::ids::bypass)->setValueNotifyingHost (1.0f);
+    processor.apvts.getParameter (vexil::idOf (vexil::Param::bypass))->setValueNotifyingHost (1.0f);
     EXPECT_EQ (getter(), 0.0f);
+}
+
+TEST (ProcessorShell, GainReductionInfoReportsZeroWhileBypassed)
+{
+    VexilProcessor processor;
+    auto* info = dynamic_cast<zk::GainReductionInfo*> (processor.getVST3ClientExtensions());
+    ASSERT_NE (info, nullptr);
+    processor.grDb = 6.0f;
+    EXPECT_DOUBLE_EQ (info->getGainReductionValueInDb(), -6.0);
+    processor.apvts.getParameter (vexil::idOf (vexil::Param::bypass))->setValueNotifyingHost (1.0f);
+    EXPECT_DOUBLE_EQ (info->getGainReductionValueInDb(), 0.0);
 }
 
 TEST (Identity, LogoResourceLookups)

@@ -97,7 +97,8 @@ TEST (Realtime, ProcessBlockNeverAllocates)
 
         int total = 0;
         const int sizes[] = { 0, 1, 7, 512, 4096, 333 };
-        const char* changes[] = { ids::lo, ids::hi, ids::bypass, ids::listen, ids::out, ids::amt };
+        const char* changes[] = { idOf (Param::lo),     idOf (Param::hi),  idOf (Param::bypass),
+                                  idOf (Param::listen), idOf (Param::out), idOf (Param::amt) };
         for (int round = 0; round < 6; ++round)
         {
             for (int size : sizes)

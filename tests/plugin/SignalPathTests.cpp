@@ -64,10 +64,10 @@ TEST (SignalPath, BlockSizesDoNotChangeTheOutputByOneBit)
     const auto render = [&] (std::function<int()> blockSize)
     {
         ProcessorRig rig;
-        rig.set (ids::thr, -60.0f);
-        rig.set (ids::amt, 12.0f);
-        rig.set (ids::lo, 200.0f);
-        rig.set (ids::hi, 6000.0f);
+        rig.set (Param::thr, -60.0f);
+        rig.set (Param::amt, 12.0f);
+        rig.set (Param::lo, 200.0f);
+        rig.set (Param::hi, 6000.0f);
         return rig.run (main, sidechain, std::move (blockSize));
     };
 
@@ -91,10 +91,10 @@ TEST (SignalPath, ReducesInBandFrequenciesWhereTheSidechainIsLoud)
     constexpr double rate = 48000;
     constexpr int length = 48000;
     ProcessorRig rig (2, 1, rate);
-    rig.set (ids::lo, 500.0f);
-    rig.set (ids::hi, 2000.0f);
-    rig.set (ids::thr, -40.0f);
-    rig.set (ids::amt, 9.0f);
+    rig.set (Param::lo, 500.0f);
+    rig.set (Param::hi, 2000.0f);
+    rig.set (Param::thr, -40.0f);
+    rig.set (Param::amt, 9.0f);
 
     const auto tone = sine (1000.0, rate, length, 0.1f) + sine (8000.0, rate, length, 0.1f);
     const vexil::PublishedSpectrum::Watch watch (rig.processor.display.spectrum);
@@ -128,8 +128,8 @@ TEST (SignalPath, PublishesTheSpectrumOnlyWhileWatchedAndNeverChangesTheSound)
     ProcessorRig watched, unwatched;
     for (auto* rig : { &watched, &unwatched })
     {
-        rig->set (ids::thr, -40.0f);
-        rig->set (ids::amt, 9.0f);
+        rig->set (Param::thr, -40.0f);
+        rig->set (Param::amt, 9.0f);
     }
     const auto view = unwatched.processor.display.spectrum.view();
 
@@ -174,8 +174,8 @@ TEST (SignalPath, WideVectorsGiveExactlyTheBaselineBits)
         vexil::wideVectors::use (wide);
         constexpr int length = 30000;
         ProcessorRig rig (2, 2, rate);
-        rig.set (ids::thr, -60.0f);
-        rig.set (ids::amt, 12.0f);
+        rig.set (Param::thr, -60.0f);
+        rig.set (Param::amt, 12.0f);
         const vexil::PublishedSpectrum::Watch watch (rig.processor.display.spectrum);
         int blocks = 0;
         Result r;
@@ -183,7 +183,7 @@ TEST (SignalPath, WideVectorsGiveExactlyTheBaselineBits)
                             [&]
                             {
                                 if (++blocks == 20) // a moving output gain takes the per-sample path
-                                    rig.set (ids::out, -6.0f);
+                                    rig.set (Param::out, -6.0f);
                                 return 509;
                             });
         const auto view = rig.processor.display.spectrum.view();
@@ -240,12 +240,12 @@ TEST (SignalPath, ConnectionFollowsTheSidechainBus)
 }
 
 // Renders one second of a loud ducking scene with the given parameter changes.
-Signal duckingScene (ProcessorRig& rig, std::initializer_list<std::pair<const char*, float>> settings)
+Signal duckingScene (ProcessorRig& rig, std::initializer_list<std::pair<Param, float>> settings)
 {
-    rig.set (ids::thr, -60.0f);
-    rig.set (ids::amt, 12.0f);
-    for (auto [id, value] : settings)
-        rig.set (id, value);
+    rig.set (Param::thr, -60.0f);
+    rig.set (Param::amt, 12.0f);
+    for (auto [param, value] : settings)
+        rig.set (param, value);
     constexpr int length = 48000;
     return rig.run (noiseSignal (2, length, 0.3f, 40), noiseSignal (2, length, 0.5f, 50));
 }
@@ -253,10 +253,10 @@ Signal duckingScene (ProcessorRig& rig, std::initializer_list<std::pair<const ch
 TEST (SignalPath, ListenOutputsWhatTheReductionTakesOut)
 {
     ProcessorRig normal, listening;
-    listening.set (ids::listen, 1.0f);
+    listening.set (Param::listen, 1.0f);
     listening.processor.prepareToPlay (48000, 512); // listen on from the start: no fade
     const auto ducked = duckingScene (normal, {});
-    const auto removed = duckingScene (listening, { { ids::listen, 1.0f } });
+    const auto removed = duckingScene (listening, { { Param::listen, 1.0f } });
     const auto input = noiseSignal (2, 48000, 0.3f, 40);
 
     double worst = 0, removedEnergy = 0;
@@ -284,14 +284,14 @@ TEST (SignalPath, BypassFadesToTheDelayedInputIn30MsIgnoringOutputGain)
     const auto sidechain = noiseSignal (2, length, 0.5f, 50);
 
     ProcessorRig rig;
-    rig.set (ids::thr, -60.0f);
-    rig.set (ids::amt, 12.0f);
-    rig.set (ids::out, -12.0f);
+    rig.set (Param::thr, -60.0f);
+    rig.set (Param::amt, 12.0f);
+    rig.set (Param::out, -12.0f);
     rig.run (slice (input, 0, switchAt), slice (sidechain, 0, switchAt));
     const float reductionBefore = rig.processor.grDb.load();
     EXPECT_NEAR (reductionBefore, 12.0f, 0.5f);
 
-    rig.set (ids::bypass, 1.0f);
+    rig.set (Param::bypass, 1.0f);
     EXPECT_EQ (rig.processor.makeGainReductionGetter()(), 0.0f); // at once
     const auto tail = rig.run (slice (input, switchAt, length), slice (sidechain, switchAt, length));
 
@@ -322,8 +322,8 @@ TEST (SignalPath, NonFiniteSamplesLeaveNoTraceAfterTwoFrames)
     const auto render = [&] (ProcessorRig::Signal main, ProcessorRig::Signal side)
     {
         auto rig = std::make_unique<ProcessorRig>();
-        rig->set (ids::thr, -60.0f);
-        rig->set (ids::amt, 12.0f);
+        rig->set (Param::thr, -60.0f);
+        rig->set (Param::amt, 12.0f);
         const vexil::PublishedSpectrum::Watch watch (rig->processor.display.spectrum);
         auto out = rig->run (main, side);
         return std::pair { std::move (rig), std::move (out) };

@@ -1,5 +1,5 @@
 #include "ParameterAccess.h"
-#include "ParameterIds.h"
+#include "ParameterTable.h"
 #include "VexilProcessor.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 
 namespace
 {
-namespace ids = vexil::ids;
+using vexil::Param;
 
 std::map<juce::String, float> rawValues (VexilProcessor& p)
 {
@@ -43,8 +43,10 @@ juce::MemoryBlock wrapXml (std::string_view xml, int lengthAdjust = 0)
 void changeEverything (VexilProcessor& p)
 {
     const std::pair<const char*, float> changes[] = {
-        { ids::bypass, 1 },  { ids::amt, 12.3f }, { ids::thr, -33 }, { ids::att, 42 },   { ids::rel, 700 },
-        { ids::relAuto, 0 }, { ids::lo, 200 },    { ids::hi, 5000 }, { ids::listen, 1 }, { ids::out, -6.5f }
+        { idOf (Param::bypass), 1 }, { idOf (Param::amt), 12.3f }, { idOf (Param::thr), -33 },
+        { idOf (Param::att), 42 },   { idOf (Param::rel), 700 },   { idOf (Param::relAuto), 0 },
+        { idOf (Param::lo), 200 },   { idOf (Param::hi), 5000 },   { idOf (Param::listen), 1 },
+        { idOf (Param::out), -6.5f }
     };
     for (auto [id, value] : changes)
         vexil::setPlainValue (p.apvts, id, value);
@@ -185,7 +187,7 @@ TEST (State, InvalidBlocksChangeNothing)
     {
         VexilProcessor target;
         changeEverything (target);
-        vexil::setPlainValue (target.apvts, ids::amt, 3.0f);
+        vexil::setPlainValue (target.apvts, idOf (Param::amt), 3.0f);
         const auto before = rawValues (target);
         target.setStateInformation (block.getData(), (int) block.getSize());
         EXPECT_EQ (rawValues (target), before) << what;

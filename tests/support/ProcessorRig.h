@@ -1,15 +1,15 @@
 #pragma once
 
 #include "ParameterAccess.h"
-#include "ParameterIds.h"
+#include "ParameterTable.h"
 #include "TestSignals.h"
 #include "VexilProcessor.h"
 
 #include <functional>
 #include <vector>
 
-// The parameters' ids, as tests name them.
-namespace ids = vexil::ids;
+// Tests name a parameter as the code does.
+using vexil::Param;
 
 // Drives a VexilProcessor the way a host does: a bus layout, a preparation and
 // blocks of audio, with the sidechain in the channels after the main ones.
@@ -40,8 +40,8 @@ struct ProcessorRig
         numSidechain = sidechainChannels;
     }
 
-    // id: one of vexil::ids; value in the parameter's own units.
-    void set (const char* id, float value) { vexil::setPlainValue (processor.apvts, id, value); }
+    // value in the parameter's own units.
+    void set (Param p, float value) { vexil::setPlainValue (processor.apvts, idOf (p), value); }
 
     // Processes main (numMain channels) with sidechain (numSidechain channels,
     // or silence when empty) in blocks whose sizes come from nextBlockSize,

@@ -1,5 +1,5 @@
 #include "ParameterAccess.h"
-#include "ParameterIds.h"
+#include "ParameterTable.h"
 #include "VexilProcessor.h"
 #include "readout/ReadoutText.h"
 #include "window/VexilGraph.h"
@@ -13,7 +13,7 @@
 #include <locale>
 #include <vector>
 
-namespace ids = vexil::ids;
+using vexil::Param;
 using vexil::detail::GraphGeometry;
 using vexil::detail::VexilGraph;
 
@@ -47,7 +47,7 @@ struct GraphRig
 {
     GraphRig() { graph.setBounds (0, 0, 884, 230); }
 
-    void set (const char* id, float value) { vexil::setPlainValue (processor.apvts, id, value); }
+    void set (Param p, float value) { vexil::setPlainValue (processor.apvts, idOf (p), value); }
 
     VexilProcessor processor;
     VexilGraph graph { processor };
@@ -225,17 +225,18 @@ TEST (GraphRefresh, NumberTextsKeepAFullStopUnderACommaLocale)
     ASSERT_STREQ (std::localeconv()->decimal_point, ",") << locale.found;
 
     VexilProcessor processor;
-    vexil::setPlainValue (processor.apvts, ids::thr, -42.5f);
+    vexil::setPlainValue (processor.apvts, idOf (Param::thr), -42.5f);
     struct Case
     {
         juce::String text, expected;
     };
-    for (const auto& c : { Case { VexilGraph::edgeText (1500.0f), "1.50 kHz" },
-                           Case { VexilGraph::edgeText (12500.0f), "12.5 kHz" },
-                           Case { readout::latencyText (128, 44100.0), "LATENCY 2.9 ms" },
-                           Case { readout::decibelText (-3.25f), "-3.2 dB" },
-                           Case { processor.apvts.getParameter (ids::thr)->getCurrentValueAsText(), "-42.5" },
-                           Case { processor.apvts.getParameter (ids::lo)->getCurrentValueAsText(), "30" } })
+    for (const auto& c :
+         { Case { VexilGraph::edgeText (1500.0f), "1.50 kHz" },
+           Case { VexilGraph::edgeText (12500.0f), "12.5 kHz" },
+           Case { readout::latencyText (128, 44100.0), "LATENCY 2.9 ms" },
+           Case { readout::decibelText (-3.25f), "-3.2 dB" },
+           Case { processor.apvts.getParameter (idOf (Param::thr))->getCurrentValueAsText(), "-42.5" },
+           Case { processor.apvts.getParameter (idOf (Param::lo))->getCurrentValueAsText(), "30" } })
         EXPECT_EQ (c.text, c.expected);
 }
 
@@ -245,7 +246,7 @@ TEST (GraphPaint, BypassHidesTheReductionButNotTheSpectrum)
     for (const bool bypassed : { false, true })
     {
         SCOPED_TRACE (bypassed);
-        rig.set (ids::bypass, bypassed ? 1.0f : 0.0f);
+        rig.set (Param::bypass, bypassed ? 1.0f : 0.0f);
         rig.graph.timerCallback();
         rig.graph.reduction.fill (12.0f);
         rig.graph.inputSpectrum.fill (-30.0f);
@@ -309,15 +310,15 @@ struct DragCase
     float expect; // the dragged edge afterwards, Hz
 };
 
-float value (VexilProcessor& p, const char* id)
+float value (VexilProcessor& processor, Param p)
 {
-    return p.apvts.getRawParameterValue (id)->load();
+    return processor.apvts.getRawParameterValue (idOf (p))->load();
 }
 
 int edgeX (GraphRig& rig, int edge)
 {
     return juce::roundToInt (
-        GraphGeometry (884, 230).xOf (value (rig.processor, edge == 0 ? ids::lo : ids::hi)));
+        GraphGeometry (884, 230).xOf (value (rig.processor, edge == 0 ? Param::lo : Param::hi)));
 }
 } // namespace
 
@@ -335,14 +336,15 @@ TEST (GraphInteraction, DragLimits)
     {
         SCOPED_TRACE (c.name);
         GraphRig rig;
-        rig.set (ids::lo, c.lo);
-        rig.set (ids::hi, c.hi);
+        rig.set (Param::lo, c.lo);
+        rig.set (Param::hi, c.hi);
         const int from = edgeX (rig, c.edge);
         rig.graph.mouseDown (mouseEventAt (rig.graph, { from, 100 }));
         rig.graph.mouseDrag (mouseEventAt (rig.graph, { c.toX, 100 }));
         rig.graph.mouseUp (mouseEventAt (rig.graph, { c.toX, 100 }));
-        EXPECT_NEAR (value (rig.processor, c.edge == 0 ? ids::lo : ids::hi), c.expect, 0.5f);
-        EXPECT_NEAR (value (rig.processor, c.edge == 0 ? ids::hi : ids::lo), c.edge == 0 ? c.hi : c.lo, 0.5f);
+        EXPECT_NEAR (value (rig.processor, c.edge == 0 ? Param::lo : Param::hi), c.expect, 0.5f);
+        EXPECT_NEAR (value (rig.processor, c.edge == 0 ? Param::hi : Param::lo), c.edge == 0 ? c.hi : c.lo,
+                     0.5f);
         EXPECT_EQ (rig.graph.dragEdge, -1);
     }
 }
@@ -350,13 +352,13 @@ TEST (GraphInteraction, DragLimits)
 TEST (GraphInteraction, NearestEdgeWithinReachAndTiesGoToLo)
 {
     GraphRig rig;
-    rig.set (ids::lo, 1000.0f);
-    rig.set (ids::hi, 1000.0f); // both edges on one spot: every press is a tie
+    rig.set (Param::lo, 1000.0f);
+    rig.set (Param::hi, 1000.0f); // both edges on one spot: every press is a tie
     const int x = edgeX (rig, 0);
     EXPECT_EQ (rig.graph.edgeAt (x + 5), 0);
     EXPECT_EQ (rig.graph.edgeAt (x - 5), 0);
 
-    rig.set (ids::hi, 4000.0f);
+    rig.set (Param::hi, 4000.0f);
     const int xHi = edgeX (rig, 1);
     EXPECT_EQ (rig.graph.edgeAt (xHi - 15), 1);
     EXPECT_EQ (rig.graph.edgeAt (xHi + 18), -1);
@@ -366,13 +368,13 @@ TEST (GraphInteraction, NearestEdgeWithinReachAndTiesGoToLo)
 TEST (GraphInteraction, TheEdgeJumpsUnderThePointerWithoutOffset)
 {
     GraphRig rig;
-    rig.set (ids::lo, 1000.0f);
-    const float before = GraphGeometry (884, 230).xOf (value (rig.processor, ids::lo));
+    rig.set (Param::lo, 1000.0f);
+    const float before = GraphGeometry (884, 230).xOf (value (rig.processor, Param::lo));
     const int press = juce::roundToInt (before) + 10;
     rig.graph.mouseDown (mouseEventAt (rig.graph, { press, 50 }));
-    EXPECT_NEAR (value (rig.processor, ids::lo), 1000.0f, 0.5f); // the press alone changes nothing
+    EXPECT_NEAR (value (rig.processor, Param::lo), 1000.0f, 0.5f); // the press alone changes nothing
     rig.graph.mouseDrag (mouseEventAt (rig.graph, { press + 1, 50 }));
-    EXPECT_NEAR (GraphGeometry (884, 230).xOf (value (rig.processor, ids::lo)), (float) press + 1.0f, 0.3f);
+    EXPECT_NEAR (GraphGeometry (884, 230).xOf (value (rig.processor, Param::lo)), (float) press + 1.0f, 0.3f);
     rig.graph.mouseUp (mouseEventAt (rig.graph, { press + 1, 50 }));
 }
 
@@ -380,16 +382,16 @@ TEST (GraphInteraction, HostSeesOneGesturePerPressAndTheResetAsItsOwn)
 {
     struct Case
     {
-        const char* id;
+        Param param;
         int edge;
         float moved, defaultHz;
     };
-    for (const auto c : { Case { ids::lo, 0, 400.0f, 30.0f }, Case { ids::hi, 1, 6000.0f, 20000.0f } })
+    for (const auto c : { Case { Param::lo, 0, 400.0f, 30.0f }, Case { Param::hi, 1, 6000.0f, 20000.0f } })
     {
-        SCOPED_TRACE (c.id);
+        SCOPED_TRACE (idOf (c.param));
         GraphRig rig;
-        rig.set (c.id, c.moved);
-        GestureLog log (*rig.processor.apvts.getParameter (c.id));
+        rig.set (c.param, c.moved);
+        GestureLog log (*rig.processor.apvts.getParameter (idOf (c.param)));
         const auto at = mouseEventAt (rig.graph, { edgeX (rig, c.edge), 100 });
         rig.graph.mouseDown (at);
         rig.graph.mouseUp (at);
@@ -397,17 +399,17 @@ TEST (GraphInteraction, HostSeesOneGesturePerPressAndTheResetAsItsOwn)
         rig.graph.mouseUp (at);
         rig.graph.mouseDoubleClick (at);
         EXPECT_EQ (log.events.joinIntoString (" "), "begin end begin end begin value end");
-        EXPECT_NEAR (value (rig.processor, c.id), c.defaultHz, 0.5f);
+        EXPECT_NEAR (value (rig.processor, c.param), c.defaultHz, 0.5f);
     }
 }
 
 TEST (GraphInteraction, PressAwayFromBothEdgesGrabsNothing)
 {
     GraphRig rig;
-    rig.set (ids::lo, 200.0f);
-    rig.set (ids::hi, 5000.0f);
-    GestureLog lo (*rig.processor.apvts.getParameter (ids::lo));
-    GestureLog hi (*rig.processor.apvts.getParameter (ids::hi));
+    rig.set (Param::lo, 200.0f);
+    rig.set (Param::hi, 5000.0f);
+    GestureLog lo (*rig.processor.apvts.getParameter (idOf (Param::lo)));
+    GestureLog hi (*rig.processor.apvts.getParameter (idOf (Param::hi)));
     const auto far = mouseEventAt (rig.graph, { 440, 100 });
     rig.graph.mouseDown (far);
     rig.graph.mouseDrag (mouseEventAt (rig.graph, { 300, 100 }));
@@ -420,7 +422,7 @@ TEST (GraphInteraction, PressAwayFromBothEdgesGrabsNothing)
 TEST (GraphInteraction, HoverChangesCursorAndRepaintsOnlyOnAChangeOfEdge)
 {
     GraphRig rig;
-    rig.set (ids::lo, 1000.0f);
+    rig.set (Param::lo, 1000.0f);
     rig.graph.setVisible (true);
     const int x = edgeX (rig, 0);
     const juce::MouseCursor resize (juce::MouseCursor::LeftRightResizeCursor);
@@ -478,8 +480,8 @@ TEST (GraphRefresh, RepaintsOnlyWhenWhatItShowsChanges)
 
     // Edges moved by automation, bypass and warnings: one repaint each.
     const std::function<void()> changes[] = {
-        [&] { rig.set (ids::hi, 4000.0f); },
-        [&] { rig.set (ids::bypass, 1.0f); },
+        [&] { rig.set (Param::hi, 4000.0f); },
+        [&] { rig.set (Param::bypass, 1.0f); },
         [&] { rig.processor.scLevelDb.store (-100.0f); },
     };
     for (const auto& change : changes)

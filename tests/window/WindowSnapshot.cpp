@@ -2,7 +2,7 @@
 // loud sidechain, into a PNG, headless:
 //   window_snapshot out.png [percent]      (ZK_NEON in the environment adds the backdrop)
 #include "ParameterAccess.h"
-#include "ParameterIds.h"
+#include "ParameterTable.h"
 #include "SnapshotFile.h"
 #include "VexilProcessor.h"
 #include "VoiceOverNoise.h"
@@ -13,7 +13,7 @@
 #include <iostream>
 #include <memory>
 
-namespace ids = vexil::ids;
+using vexil::Param;
 namespace
 {
 void run (VexilProcessor& processor, double rate, int blocks)
@@ -43,9 +43,9 @@ int main (int argc, char** argv)
     const double rate = 48000.0;
     processor.setRateAndBufferSizeDetails (rate, 512);
     processor.prepareToPlay (rate, 512);
-    vexil::setPlainValue (processor.apvts, ids::lo, 200.0f);
-    vexil::setPlainValue (processor.apvts, ids::hi, 5000.0f);
-    vexil::setPlainValue (processor.apvts, ids::amt, 12.0f);
+    vexil::setPlainValue (processor.apvts, idOf (Param::lo), 200.0f);
+    vexil::setPlainValue (processor.apvts, idOf (Param::hi), 5000.0f);
+    vexil::setPlainValue (processor.apvts, idOf (Param::amt), 12.0f);
 
     // The window is open while the music plays, as in a host: the spectrum it
     // draws is only worked out while a window watches.

@@ -1,4 +1,4 @@
-#include "ParameterIds.h"
+#include "ParameterTable.h"
 #include "VexilProcessor.h"
 #include "window/VexilWindow.h"
 #include "zk/Palette.h"
@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <memory>
 
-namespace ids = vexil::ids;
+using vexil::Param;
 using vexil::detail::VexilWindow;
 
 namespace
@@ -94,7 +94,7 @@ TEST_F (ScaleFileTest, EditorIsConfiguredForThisPlugin)
     // The meter reads 0 in bypass even while a reduction is still published.
     processor.grDb.store (6.0f);
     EXPECT_FLOAT_EQ (editor.gainReduction(), 6.0f);
-    auto* bypass = processor.apvts.getParameter (ids::bypass);
+    auto* bypass = processor.apvts.getParameter (idOf (Param::bypass));
     bypass->setValueNotifyingHost (1.0f);
     EXPECT_FLOAT_EQ (editor.gainReduction(), 0.0f);
 
@@ -106,7 +106,7 @@ TEST_F (ScaleFileTest, EditorIsConfiguredForThisPlugin)
     {
         if (control->slider == nullptr)
             continue;
-        const bool accent = control->id == ids::amt;
+        const bool accent = control->id == idOf (Param::amt);
         EXPECT_EQ (control->slider->findColour (juce::Slider::rotarySliderFillColourId) == zk::kOrange,
                    accent)
             << control->id;
@@ -116,12 +116,12 @@ TEST_F (ScaleFileTest, EditorIsConfiguredForThisPlugin)
 
     ASSERT_EQ (editor.minis.size(), 1u);
     EXPECT_EQ (editor.minis[0].button->getButtonText(), "AUTO");
-    EXPECT_EQ (editor.minis[0].control->id, ids::rel);
-    const float rel = processor.apvts.getRawParameterValue (ids::rel)->load();
-    const float relAuto = processor.apvts.getRawParameterValue (ids::relAuto)->load();
+    EXPECT_EQ (editor.minis[0].control->id, idOf (Param::rel));
+    const float rel = processor.apvts.getRawParameterValue (idOf (Param::rel))->load();
+    const float relAuto = processor.apvts.getRawParameterValue (idOf (Param::relAuto))->load();
     editor.minis[0].button->setToggleState (relAuto < 0.5f, juce::sendNotificationSync);
-    EXPECT_NE (processor.apvts.getRawParameterValue (ids::relAuto)->load(), relAuto);
-    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue (ids::rel)->load(), rel);
+    EXPECT_NE (processor.apvts.getRawParameterValue (idOf (Param::relAuto))->load(), relAuto);
+    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue (idOf (Param::rel))->load(), rel);
 }
 
 TEST_F (ScaleFileTest, SizeButtonTooltipHasAWindowToAppearIn)

@@ -66,13 +66,6 @@ std::string textKey (std::string_view prefix, std::string_view id)
     return std::string (prefix) + std::string (id);
 }
 
-const ParameterRow* rowFor (std::string_view id)
-{
-    const auto row = std::find_if (kParameters.begin(), kParameters.end(),
-                                   [id] (const ParameterRow& r) { return id == r.id; });
-    return row != kParameters.end() ? &*row : nullptr;
-}
-
 // OBS keeps the switches as booleans, everything else in the parameter's units.
 void setValue (obs_data_t* settings, const ParameterRow& row, float value)
 {
@@ -97,9 +90,8 @@ bool applyChosenPreset (obs_data_t* settings)
         return false;
     for (const auto& preset : kFactoryPresets)
         if (preset.slug == chosen)
-            for (const auto& [id, value] : preset.values)
-                if (const auto* row = rowFor (id))
-                    setValue (settings, *row, value);
+            for (const auto& [param, value] : preset.values)
+                setValue (settings, kParameters[indexOf (param)], value);
     obs_data_set_string (settings, kPresetSetting, "");
     return true;
 }

@@ -82,8 +82,8 @@ TEST (Render, StreamedOutputIsWhatTheProcessorGivesOverTheWholeFile)
 
         // what a host would get: the whole sidechain at main's rate, blocks of 512, the tail flushed
         ProcessorRig rig (2, c.channels);
-        rig.set (ids::amt, 9);
-        rig.set (ids::thr, -60);
+        rig.set (Param::amt, 9);
+        rig.set (Param::thr, -60);
         auto sidechain = vexil::cli::readAudioFile (ws.file (c.sidechain), "sidechain");
         ProcessorRig::Signal sc;
         for (int ch = 0; ch < c.channels; ++ch)
@@ -154,9 +154,11 @@ TEST (Render, ReductionPictureShowsABurstBetweenTwoBlocks)
     const auto sidechain = toBuffer ({ voice });
 
     VexilProcessor processor;
-    const std::pair<const char*, float> settings[] = {
-        { ids::amt, 12 }, { ids::thr, -60 }, { ids::att, 1 }, { ids::rel, 20 }, { ids::relAuto, 0 }
-    };
+    const std::pair<const char*, float> settings[] = { { idOf (Param::amt), 12 },
+                                                       { idOf (Param::thr), -60 },
+                                                       { idOf (Param::att), 1 },
+                                                       { idOf (Param::rel), 20 },
+                                                       { idOf (Param::relAuto), 0 } };
     for (auto [id, value] : settings)
         vexil::setPlainValue (processor.apvts, id, value);
 
@@ -383,9 +385,11 @@ TEST (Render, SettingsAndStatesReachTheProcessor)
     VexilProcessor processor;
     for (const auto* s : { "relauto=Off", "listen=on", "amt=12.5", "lo=250", "bypass=1" })
         vexil::cli::applySetting (processor.apvts, s);
-    const std::pair<const char*, float> expected[] = {
-        { ids::relAuto, 0 }, { ids::listen, 1 }, { ids::amt, 12.5f }, { ids::lo, 250 }, { ids::bypass, 1 }
-    };
+    const std::pair<const char*, float> expected[] = { { idOf (Param::relAuto), 0 },
+                                                       { idOf (Param::listen), 1 },
+                                                       { idOf (Param::amt), 12.5f },
+                                                       { idOf (Param::lo), 250 },
+                                                       { idOf (Param::bypass), 1 } };
     for (auto [id, value] : expected)
         EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue (id)->load(), value) << id;
 
@@ -417,10 +421,9 @@ TEST (Render, FactoryPresetsByEitherNameAndSettingsOverThem)
         {
             VexilProcessor processor;
             vexil::cli::applyPreset (processor.apvts, name);
-            for (const auto& [id, value] : preset.values)
-                EXPECT_FLOAT_EQ (
-                    processor.apvts.getRawParameterValue (juce::String (id.data(), id.size()))->load(), value)
-                    << name << " " << id;
+            for (const auto& [param, value] : preset.values)
+                EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue (idOf (param))->load(), value)
+                    << name << " " << idOf (param);
         }
     }
 

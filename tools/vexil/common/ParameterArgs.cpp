@@ -75,8 +75,8 @@ void applyPreset (juce::AudioProcessorValueTreeState& state, const juce::String&
         if (!name.trim().equalsIgnoreCase (text (preset.name)) &&
             !name.trim().equalsIgnoreCase (text (preset.slug)))
             continue;
-        for (const auto& [id, value] : preset.values)
-            applySetting (state, text (id) + "=" + juce::String (value));
+        for (const auto& [param, value] : preset.values)
+            applySetting (state, juce::String (idOf (param)) + "=" + juce::String (value));
         return;
     }
 
@@ -93,8 +93,8 @@ juce::String describePresets()
     {
         list << text (preset.slug).paddedRight (' ', 22) << text (preset.name) << ": for "
              << text (preset.job) << juce::newLine << juce::String().paddedRight (' ', 22);
-        for (const auto& [id, value] : preset.values)
-            list << text (id) << "=" << juce::String (value) << " ";
+        for (const auto& [param, value] : preset.values)
+            list << idOf (param) << "=" << juce::String (value) << " ";
         list = list.trimEnd() + juce::newLine;
     }
     return list;

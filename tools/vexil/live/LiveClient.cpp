@@ -1,5 +1,6 @@
 #include "LiveClient.h"
 
+#include "StandaloneAdapter.h"
 #include "VexilProcessor.h"
 #include "common/CliError.h"
 
@@ -20,6 +21,7 @@ static_assert (std::atomic<int>::is_always_lock_free && std::atomic<double>::is_
                std::atomic<std::uint64_t>::is_always_lock_free);
 
 constexpr const char* inputPortNames[] = { "main_1", "main_2", "sidechain_1", "sidechain_2" };
+static_assert ((int) std::size (inputPortNames) == StandaloneAdapter::kInputChannels);
 constexpr const char* outputPortNames[] = { "out_1", "out_2" };
 
 void ignoreMessage (const char*) {}
@@ -77,14 +79,11 @@ LiveClient::LiveClient (VexilProcessor& p, const juce::String& name)
             if (port == nullptr)
                 throw CliError ("JACK could not register the client's ports");
 
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (juce::AudioChannelSet::stereo());
-        layout.inputBuses.add (juce::AudioChannelSet::stereo());
-        layout.outputBuses.add (juce::AudioChannelSet::stereo());
-        if (!processor.setBusesLayout (layout))
+        // The ports come in as the Standalone's four inputs do.
+        if (!processor.setBusesLayout (StandaloneAdapter::innerLayout (StandaloneAdapter::kInputChannels)))
             throw CliError ("the plug-in refused a stereo main with a stereo sidechain");
         processor.setNonRealtime (false);
-        block.setSize (4, largestPeriod);
+        block.setSize (StandaloneAdapter::kInputChannels, largestPeriod);
         period.store ((int) jack_get_buffer_size (client));
         prepare ((double) jack_get_sample_rate (client));
         state.store (idle);
@@ -225,7 +224,8 @@ void LiveClient::processPeriod (int frames)
 
 void LiveClient::processPiece (int offset, int frames, int periodFrames)
 {
-    block.setSize (4, frames, false, false, true); // within what was allocated: no allocation
+    // Within what was allocated: no allocation.
+    block.setSize (StandaloneAdapter::kInputChannels, frames, false, false, true);
     for (size_t i = 0; i < inputs.size(); ++i)
         block.copyFrom (
             (int) i, 0,

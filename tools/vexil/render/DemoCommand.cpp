@@ -2,7 +2,7 @@
 
 #include "DemoMaterial.h"
 #include "ParameterAccess.h"
-#include "ParameterIds.h"
+#include "ParameterTable.h"
 #include "ProgressBar.h"
 #include "RenderJob.h"
 #include "common/CliError.h"
@@ -105,7 +105,7 @@ int runDemo (const ParsedOptions& options, std::ostream& out, std::ostream& err)
 
     VexilProcessor processor;
     const std::pair<const char*, float> settings[] = {
-        { ids::amt, 9.0f }, { ids::thr, -50.0f }, { ids::lo, 200.0f }, { ids::hi, 8000.0f }
+        { idOf (Param::amt), 9.0f }, { idOf (Param::thr), -50.0f }, { idOf (Param::lo), 200.0f }, { idOf (Param::hi), 8000.0f }
     };
     for (auto [id, value] : settings)
         setPlainValue (processor.apvts, id, value);

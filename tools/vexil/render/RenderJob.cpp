@@ -1,6 +1,6 @@
 #include "RenderJob.h"
 
-#include "ParameterIds.h"
+#include "ParameterTable.h"
 #include "common/CliError.h"
 #include "dsp/BandMask.h"
 #include "render/audio/OutputFile.h"
@@ -79,9 +79,9 @@ juce::String clippingWarning (float peak, const JobSettings& settings)
     if (settings.asFloat)
         return level;
     if (settings.mix)
-        return level + " and clips; lower '" + juce::String (ids::out) +
+        return level + " and clips; lower '" + juce::String (idOf (Param::out)) +
                "' or --voice-gain, set --loudness or write --float";
-    return level + " and clips; lower '" + juce::String (ids::out) + "' or write --float";
+    return level + " and clips; lower '" + juce::String (idOf (Param::out)) + "' or write --float";
 }
 } // namespace
 
@@ -212,9 +212,9 @@ PlotData plotDataFor (VexilProcessor& processor, const RenderResult& result, dou
     data.reduction = result.reduction;
     data.sampleRate = sampleRate;
     data.seconds = seconds;
-    data.bandLo = raw (processor, ids::lo);
-    data.bandHi = BandMask::effectiveUpperEdge (data.bandLo, raw (processor, ids::hi));
-    data.maxReductionDb = std::max (1.0f, raw (processor, ids::amt));
+    data.bandLo = raw (processor, idOf (Param::lo));
+    data.bandHi = BandMask::effectiveUpperEdge (data.bandLo, raw (processor, idOf (Param::hi)));
+    data.maxReductionDb = std::max (1.0f, raw (processor, idOf (Param::amt)));
     data.title = title;
     return data;
 }

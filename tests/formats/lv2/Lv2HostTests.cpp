@@ -1,6 +1,6 @@
 #include "FactoryPresets.h"
 #include "Lv2Host.h"
-#include "ParameterIds.h"
+#include "ParameterTable.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -113,18 +113,18 @@ TEST_F (Lv2Bundle, ReportsTheValuesAgainWhenTheFirstRunsGoUnread)
     EXPECT_EQ (valuesReportedWhileRunning (*fresh), defaults);
 
     auto restored = host.instantiate();
-    restored->run ({ { ids::amt, 12.0f } });
+    restored->run ({ { idOf (Param::amt), 12.0f } });
     const State saved (restored->save());
     restored->restore (*saved);
     restored->run();
-    EXPECT_EQ (valuesReportedWhileRunning (*restored), defaultsWith ({ { ids::amt, 12.0f } }));
+    EXPECT_EQ (valuesReportedWhileRunning (*restored), defaultsWith ({ { idOf (Param::amt), 12.0f } }));
 }
 
 // A host that asks later (a generic UI opening, say) gets every value in reply.
 TEST_F (Lv2Bundle, AnswersAHostsRequestForEveryValue)
 {
     auto instance = host.instantiate();
-    instance->run ({ { ids::amt, 12.0f } });
+    instance->run ({ { idOf (Param::amt), 12.0f } });
     // a second of audio in real time: the announcements after preparing are over
     for (int i = 0; i < 200; ++i)
     {
@@ -142,7 +142,7 @@ TEST_F (Lv2Bundle, AnswersAHostsRequestForEveryValue)
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
         nextBlock = instance->run();
     }
-    EXPECT_EQ (reply, defaultsWith ({ { ids::amt, 12.0f } }));
+    EXPECT_EQ (reply, defaultsWith ({ { idOf (Param::amt), 12.0f } }));
 }
 
 // A reopened session: the saved state goes through its text form into a new instance.
@@ -150,7 +150,7 @@ TEST_F (Lv2Bundle, ReportsEveryValueAfterRestoringASavedState)
 {
     auto first = host.instantiate();
     first->run();
-    first->run ({ { ids::amt, 12.0f } });
+    first->run ({ { idOf (Param::amt), 12.0f } });
     const State saved (first->save());
     ASSERT_NE (saved, nullptr);
 
@@ -161,7 +161,7 @@ TEST_F (Lv2Bundle, ReportsEveryValueAfterRestoringASavedState)
     lilv_free (text);
     ASSERT_NE (reopened, nullptr);
 
-    EXPECT_EQ (valuesAfterRestoring (*reopened), defaultsWith ({ { ids::amt, 12.0f } }));
+    EXPECT_EQ (valuesAfterRestoring (*reopened), defaultsWith ({ { idOf (Param::amt), 12.0f } }));
 }
 
 TEST_F (Lv2Bundle, EveryPresetSetsItsValuesAndEveryFactoryPresetIsListed)
@@ -178,8 +178,8 @@ TEST_F (Lv2Bundle, EveryPresetSetsItsValuesAndEveryFactoryPresetIsListed)
         listed.push_back (label);
 
         std::map<std::string, float> expected;
-        for (const auto& [id, value] : preset->values)
-            expected[std::string (id)] = value;
+        for (const auto& [param, value] : preset->values)
+            expected[idOf (param)] = value;
 
         LilvNode* node = lilv_new_uri (host.world(), uri.c_str());
         const State state (lilv_state_new_from_world (host.world(), host.uridMap(), node));

@@ -1,5 +1,3 @@
-#include "ParameterIds.h"
-#include "VexilProcessor.h"
 #include "zk/GainReductionInfo.h"
 
 #include <gtest/gtest.h>
@@ -109,17 +107,6 @@ TEST (GainReductionInfo, ReportsReductionAsANegativeValueAboveATwentiethOfADecib
         EXPECT_DOUBLE_EQ (info.getGainReductionValueInDb(), reported) << reduction;
     }
     EXPECT_EQ (zk::GainReductionInfo ({}).getGainReductionValueInDb(), 0.0);
-}
-
-TEST (GainReductionInfo, ProcessorReportsZeroWhileBypassed)
-{
-    VexilProcessor processor;
-    auto* info = dynamic_cast<zk::GainReductionInfo*> (processor.getVST3ClientExtensions());
-    ASSERT_NE (info, nullptr);
-    processor.grDb = 6.0f;
-    EXPECT_DOUBLE_EQ (info->getGainReductionValueInDb(), -6.0);
-    processor.apvts.getParameter (vexil::ids::bypass)->setValueNotifyingHost (1.0f);
-    EXPECT_DOUBLE_EQ (info->getGainReductionValueInDb(), 0.0);
 }
 
 TEST (GainReductionInfo, ChannelIdentityComesFromIdOrIndex)

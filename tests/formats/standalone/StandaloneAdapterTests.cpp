@@ -43,8 +43,8 @@ Signal playAdapter (StandaloneAdapter& adapter, const Signal& deviceInputs, int 
 
 void setDeepCuts (juce::AudioProcessorValueTreeState& state)
 {
-    vexil::setPlainValue (state, ids::thr, -60.0f);
-    vexil::setPlainValue (state, ids::amt, 18.0f);
+    vexil::setPlainValue (state, idOf (Param::thr), -60.0f);
+    vexil::setPlainValue (state, idOf (Param::amt), 18.0f);
 }
 
 TEST (StandaloneAdapter, FourInputsDuckTheMainPairLikeTheProcessorWithItsSidechain)
@@ -189,19 +189,19 @@ TEST (StandaloneAdapter, SavesTheSameStateAsThePlugIn)
 {
     // A state the Standalone keeps loads into the plug-in, and the other way round.
     StandaloneAdapter adapter;
-    vexil::setPlainValue (adapter.getInner().apvts, ids::amt, 12.5f);
+    vexil::setPlainValue (adapter.getInner().apvts, idOf (Param::amt), 12.5f);
     juce::MemoryBlock fromAdapter;
     adapter.getStateInformation (fromAdapter);
 
     VexilProcessor plugIn;
     plugIn.setStateInformation (fromAdapter.getData(), (int) fromAdapter.getSize());
-    EXPECT_FLOAT_EQ (plugIn.apvts.getRawParameterValue (ids::amt)->load(), 12.5f);
+    EXPECT_FLOAT_EQ (plugIn.apvts.getRawParameterValue (idOf (Param::amt))->load(), 12.5f);
 
-    vexil::setPlainValue (plugIn.apvts, ids::thr, -33.0f);
+    vexil::setPlainValue (plugIn.apvts, idOf (Param::thr), -33.0f);
     juce::MemoryBlock fromPlugIn;
     plugIn.getStateInformation (fromPlugIn);
     adapter.setStateInformation (fromPlugIn.getData(), (int) fromPlugIn.getSize());
-    EXPECT_FLOAT_EQ (adapter.getInner().apvts.getRawParameterValue (ids::thr)->load(), -33.0f);
+    EXPECT_FLOAT_EQ (adapter.getInner().apvts.getRawParameterValue (idOf (Param::thr))->load(), -33.0f);
 }
 
 TEST (StandaloneAdapter, TakesOneInputBusOfOneTwoOrFourChannelsAndAStereoOutput)

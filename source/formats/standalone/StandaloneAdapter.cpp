@@ -1,9 +1,20 @@
 #include "StandaloneAdapter.h"
 
+juce::AudioProcessor::BusesLayout StandaloneAdapter::innerLayout (int inputChannels)
+{
+    BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::stereo());
+    layout.inputBuses.add (inputChannels == kInputChannels ? juce::AudioChannelSet::stereo()
+                                                           : juce::AudioChannelSet::disabled());
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    return layout;
+}
+
 StandaloneAdapter::StandaloneAdapter()
-    : juce::AudioProcessor (BusesProperties()
-                                .withInput ("Input", juce::AudioChannelSet::discreteChannels (4), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    : juce::AudioProcessor (
+          BusesProperties()
+              .withInput ("Input", juce::AudioChannelSet::discreteChannels (kInputChannels), true)
+              .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
 }
 
@@ -12,7 +23,7 @@ bool StandaloneAdapter::isBusesLayoutSupported (const BusesLayout& layouts) cons
     // By count only: the player asks for its canonical set of four (quadraphonic).
     const int ins = layouts.getMainInputChannelSet().size();
     return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo() &&
-           (ins == 1 || ins == 2 || ins == 4);
+           (ins == 1 || ins == 2 || ins == kInputChannels);
 }
 
 void StandaloneAdapter::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
@@ -28,13 +39,8 @@ void StandaloneAdapter::prepareToPlay (double sampleRate, int maximumExpectedSam
     preparedRate = sampleRate;
     preparedInputs = ins;
 
-    // The wrapper's buffer holds the inner processor's buses as they stand:
-    // the main pair in channels 0-1 and the sidechain pair in 2-3.
-    BusesLayout layout;
-    layout.inputBuses.add (juce::AudioChannelSet::stereo());
-    layout.inputBuses.add (ins == 4 ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::disabled());
-    layout.outputBuses.add (juce::AudioChannelSet::stereo());
-    const bool ok = inner.setBusesLayout (layout);
+    // The wrapper's buffer holds the inner processor's buses as they stand.
+    const bool ok = inner.setBusesLayout (innerLayout (ins));
     jassertquiet (ok);
 
     inner.setRateAndBufferSizeDetails (sampleRate, maximumExpectedSamplesPerBlock);

@@ -12,6 +12,14 @@
 class StandaloneAdapter final : public juce::AudioProcessor
 {
 public:
+    // The widest input: main left and right, then sidechain left and right.
+    static constexpr int kInputChannels = 4;
+
+    // The inner processor's buses for an input of inputChannels (1, 2 or 4): as its
+    // process buffer holds them, the main pair in channels 0-1 and, with all four,
+    // the sidechain pair in 2-3. vexil live feeds its JACK ports in the same way.
+    static BusesLayout innerLayout (int inputChannels);
+
     StandaloneAdapter();
 
     VexilProcessor& getInner() noexcept { return inner; }

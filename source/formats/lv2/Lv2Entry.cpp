@@ -4,8 +4,6 @@
 // has the instance's announcer send every value in reply. Only the first 128
 // instances alive at once answer (kAnsweringInstances); any further one runs as
 // JUCE made it and leaves patch:Get unanswered.
-#undef lv2_descriptor
-
 #include "ParameterAnnouncer.h"
 
 #include <lv2/atom/util.h>
@@ -64,6 +62,9 @@ const LV2_URID_Map* uridMap (const LV2_Feature* const* features)
 LV2_Handle instantiate (const LV2_Descriptor* descriptor, double rate, const char* bundle,
                         const LV2_Feature* const* features)
 {
+    // JUCE's handle is its wrapper's own instance class, private to the wrapper's
+    // source, with the processor in a private member: nothing in JUCE leads from a
+    // handle to its processor. So the announcer built on this thread meanwhile names it.
     auto*& made = vexil::ParameterAnnouncer::lastConstructedOnThisThread();
     made = nullptr;
     auto* handle = juceDescriptor().instantiate (descriptor, rate, bundle, features);
