@@ -16,7 +16,8 @@ using vexil::Param;
 // (in the parameters' units) and outputs, stereo main, mono sidechain.
 struct DuckerRig
 {
-    explicit DuckerRig (double rate) : sampleRate (rate)
+    explicit DuckerRig (double rate)
+        : sampleRate (rate)
     {
         set (Param::bypass, 0.0f);
         set (Param::amt, 12.0f);
@@ -70,7 +71,8 @@ double worstDifference (const std::vector<float>& output, const std::vector<floa
 {
     double worst = 0.0;
     for (size_t i = (size_t) from; i < output.size(); ++i)
-        worst = std::max (worst, (double) std::abs (output[i] - (i < (size_t) lag ? 0.0f : input[i - (size_t) lag])));
+        worst = std::max (
+            worst, (double) std::abs (output[i] - (i < (size_t) lag ? 0.0f : input[i - (size_t) lag])));
     return worst;
 }
 
@@ -82,16 +84,18 @@ TEST (SpectralDucker, WithoutASidechainTheOutputIsTheInputDelayedByExactlyN)
         int n;
         bool sidechainChannel; // a silent channel, or none
     };
-    for (const auto c : { Case { 44100.0, 1024, false }, Case { 48000.0, 1024, true }, Case { 96000.0, 2048, false },
-                          Case { 96000.0, 2048, true } })
+    for (const auto c : { Case { 44100.0, 1024, false }, Case { 48000.0, 1024, true },
+                          Case { 96000.0, 2048, false }, Case { 96000.0, 2048, true } })
     {
         DuckerRig rig (c.rate);
         ASSERT_EQ (rig.ducker.getFftSize(), c.n) << c.rate;
-        ASSERT_EQ (vexil::analysis::orderForSampleRate (c.rate) == vexil::analysis::kHighRateOrder, c.n == 2048);
+        ASSERT_EQ (vexil::analysis::orderForSampleRate (c.rate) == vexil::analysis::kHighRateOrder,
+                   c.n == 2048);
 
         const int length = 4 * c.n + 300;
         const auto input = sine (997.0, c.rate, length, 0.5f) + sine (5003.0, c.rate, length, 0.25f);
-        const auto output = rig.run (input, c.sidechainChannel ? std::vector<float> ((size_t) length) : std::vector<float> {});
+        const auto output = rig.run (input, c.sidechainChannel ? std::vector<float> ((size_t) length)
+                                                               : std::vector<float> {});
 
         // silence until exactly N, then the input sample for sample
         for (int i = 0; i < c.n; ++i)
@@ -109,10 +113,10 @@ TEST (SpectralDucker, CutsInsideTheBandWhereTheSidechainIsLoudAndNowhereElse)
     constexpr double rate = 48000;
     constexpr int length = 48000;
     DuckerRig rig (rate);
-    const auto main = sine (1000.0, rate, length, 0.1f) + sine (300.0, rate, length, 0.1f)
-                      + sine (8000.0, rate, length, 0.1f);
-    const auto voice = sine (1000.0, rate, length, 0.5f) + sine (300.0, rate, length, 0.5f)
-                       + sine (8000.0, rate, length, 0.5f);
+    const auto main = sine (1000.0, rate, length, 0.1f) + sine (300.0, rate, length, 0.1f) +
+                      sine (8000.0, rate, length, 0.1f);
+    const auto voice = sine (1000.0, rate, length, 0.5f) + sine (300.0, rate, length, 0.5f) +
+                       sine (8000.0, rate, length, 0.5f);
     const auto output = rig.run (main, voice);
 
     const int from = length / 2, span = 9600, n = 1024; // whole periods of every tone
@@ -120,9 +124,11 @@ TEST (SpectralDucker, CutsInsideTheBandWhereTheSidechainIsLoudAndNowhereElse)
     {
         double freq, changeDb, tolerance;
     };
-    for (const auto t : { Tone { 1000.0, -12.0, 0.3 }, Tone { 300.0, 0.0, 0.05 }, Tone { 8000.0, 0.0, 0.05 } })
+    for (const auto t :
+         { Tone { 1000.0, -12.0, 0.3 }, Tone { 300.0, 0.0, 0.05 }, Tone { 8000.0, 0.0, 0.05 } })
     {
-        const double change = toneLevelDb (output, t.freq, rate, from, span) - toneLevelDb (main, t.freq, rate, from - n, span);
+        const double change =
+            toneLevelDb (output, t.freq, rate, from, span) - toneLevelDb (main, t.freq, rate, from - n, span);
         EXPECT_NEAR (change, t.changeDb, t.tolerance) << t.freq;
     }
     EXPECT_NEAR (rig.grDb.load(), 12.0f, 0.05f);
@@ -155,9 +161,11 @@ TEST (SpectralDucker, BypassCrossfadesToTheDelayedInputWithoutAStep)
     // through the fade no sample jumps by more than the signals themselves move
     double largestStepIn = 0.0, largestStepOut = 0.0;
     for (int i = 1; i < length; ++i)
-        largestStepIn = std::max (largestStepIn, (double) std::abs (input[(size_t) i] - input[(size_t) i - 1]));
+        largestStepIn =
+            std::max (largestStepIn, (double) std::abs (input[(size_t) i] - input[(size_t) i - 1]));
     for (int i = switchAt - 256; i < switchAt + fade + 256; ++i)
-        largestStepOut = std::max (largestStepOut, (double) std::abs (output[(size_t) i] - output[(size_t) i - 1]));
+        largestStepOut =
+            std::max (largestStepOut, (double) std::abs (output[(size_t) i] - output[(size_t) i - 1]));
     EXPECT_LE (largestStepOut, largestStepIn * 1.001);
     // and half way through it is still partly the processed signal
     EXPECT_NE (output[(size_t) (switchAt + fade / 2)], input[(size_t) (switchAt + fade / 2 - n)]);

@@ -104,9 +104,10 @@ int runDemo (const ParsedOptions& options, std::ostream& out, std::ostream& err)
     const auto plotFile = chosenPlot != juce::File() ? chosenPlot : dir.getChildFile ("vexil-demo.png");
 
     VexilProcessor processor;
-    const std::pair<const char*, float> settings[] = {
-        { idOf (Param::amt), 9.0f }, { idOf (Param::thr), -50.0f }, { idOf (Param::lo), 200.0f }, { idOf (Param::hi), 8000.0f }
-    };
+    const std::pair<const char*, float> settings[] = { { idOf (Param::amt), 9.0f },
+                                                       { idOf (Param::thr), -50.0f },
+                                                       { idOf (Param::lo), 200.0f },
+                                                       { idOf (Param::hi), 8000.0f } };
     for (auto [id, value] : settings)
         setPlainValue (processor.apvts, id, value);
 
