@@ -33,3 +33,22 @@ if(VEXIL_BUILD_FUZZERS)
     endif()
     add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
+
+# Under the sanitizers JUCE's own module units are compiled without optimisation:
+# still instrumented, at well under half the compile time, which is most of a
+# sanitizer build's time. Our code keeps -O1. Called once every folder is added.
+function(vexil_unoptimised_juce_under_sanitizers)
+    if(NOT VEXIL_SANITIZE)
+        return()
+    endif()
+    file(GLOB units "${VEXIL_JUCE_DIR}/modules/juce_*/juce_*.cpp")
+    set(folders "${CMAKE_SOURCE_DIR}")
+    set(pending "${CMAKE_SOURCE_DIR}")
+    while(pending)
+        list(POP_FRONT pending folder)
+        get_property(children DIRECTORY "${folder}" PROPERTY SUBDIRECTORIES)
+        list(APPEND folders ${children})
+        list(APPEND pending ${children})
+    endwhile()
+    set_property(SOURCE ${units} DIRECTORY ${folders} APPEND PROPERTY COMPILE_OPTIONS -O0)
+endfunction()

@@ -9,8 +9,16 @@
 set -euo pipefail
 source "$(dirname "$0")/lib/cached-build.sh"
 source "$(dirname "$0")/lib/with-display.sh"
+source "$(dirname "$0")/lib/die.sh"
 
 "$repo/scripts/setup.sh"
+# The release's Debian 11 root is made while the build compiles: most of it is
+# downloading and unpacking, which leaves the cores to the compiler.
+root_log=$(mktemp)
+nice -n 19 "$repo/scripts/prepare-release-root.sh" >"$root_log" 2>&1 &
+root_job=$!
+trap 'kill "$root_job" 2>/dev/null || true' EXIT
+
 "$repo/scripts/check-format.sh"
 build=$("$repo/scripts/build.sh" --all)
 artefacts="$build/source/ZKVexil_artefacts/Release"
@@ -18,6 +26,7 @@ artefacts="$build/source/ZKVexil_artefacts/Release"
 "$repo/scripts/validate-vst3.sh" "$artefacts/VST3/ZK Vexil.vst3"
 "$repo/scripts/validate-lv2.sh" "$artefacts/LV2/ZK Vexil.lv2"
 with_display ctest --test-dir "$build" --output-on-failure -j "$jobs"
+wait "$root_job" || { cat "$root_log" >&2; die "the release's build root could not be prepared"; }
 "$repo/scripts/release.sh"
 "$repo/scripts/check-release.sh"
 
