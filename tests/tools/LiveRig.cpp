@@ -106,31 +106,7 @@ int firstDifferenceFromRender (const PlayAndRecord::Take& take,
             if (!juce::exactlyEqual (take.output.getSample (ch, i), expected.getSample (ch, i)))
             {
                 if (i < take.certainUntil)
-                {
-                    if (std::getenv ("VEXIL_DIAG") != nullptr)
-                    {
-                        const int at = (i / 128) * 128;
-                        for (int d = -4096; d <= 4096; d += 128)
-                        {
-                            bool same = at + d >= 0 && at + d + 512 <= expected.getNumSamples() &&
-                                        at + 512 <= take.output.getNumSamples();
-                            for (int k = 0; same && k < 512; ++k)
-                                same = juce::exactlyEqual (take.output.getSample (0, at + k),
-                                                           expected.getSample (0, at + d + k));
-                            if (same)
-                                std::cerr << "DIAG output at " << at << " matches expected at offset " << d
-                                          << "\n";
-                            bool sameGiven = at + d >= 0 && at + d + 512 <= take.given.getNumSamples();
-                            for (int k = 0; sameGiven && k < 512; ++k)
-                                sameGiven = juce::exactlyEqual (take.given.getSample (0, at + k),
-                                                                take.given.getSample (0, at + d + k));
-                            (void) sameGiven;
-                        }
-                        std::cerr << "DIAG first diff " << i << " out " << take.output.getSample (0, i)
-                                  << " exp " << expected.getSample (0, i) << "\n";
-                    }
                     return i;
-                }
                 std::cerr << "note: after a test client lost a period the output differs from sample " << i
                           << " on; what met in vexil's periods there cannot be told, so it is not judged\n";
                 return -1;

@@ -217,7 +217,8 @@ TEST (Live, CarriesOnUnchangedWhileThePeriodChanges)
     loop.start();
     for (const auto& [at, period] : { std::pair { 24000, 1024 }, std::pair { 60000, 128 } })
     {
-        ASSERT_TRUE (live::within (30s, [&] { return loop.playedSoFar() >= at; }));
+        const int from = at; // Clang 14's lambdas cannot capture a structured binding
+        ASSERT_TRUE (live::within (30s, [&] { return loop.playedSoFar() >= from; }));
         server.setPeriod (period);
         EXPECT_TRUE (program->waitForErrors ("now " + std::to_string (period) + "-frame periods", 20s))
             << program->errors();

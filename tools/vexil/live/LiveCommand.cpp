@@ -216,17 +216,21 @@ SessionEnd runSession (LiveClient& client, VexilProcessor& processor, const Live
     constexpr auto scanInterval = std::chrono::seconds (1);
     auto nextStatus = clock::now(), nextScan = clock::now();
     int shownPeriod = client.getPeriod();
+    // Stopped together with the server (as at logout), it was asked to stop: a
+    // signal sent before the server went has been handled by the time that shows.
+    const auto ended = []
+    { return pendingInterruption() != 0 ? SessionEnd::interrupted : SessionEnd::serverGone; };
     while (pendingInterruption() == 0)
     {
         if (client.serverHasGone())
-            return SessionEnd::serverGone;
+            return ended();
         if (sink != nullptr && sink->hasEnded())
         {
             // pw-cli goes with a server that stops, and may notice it first.
             for (int i = 0; i < 40 && !client.serverHasGone(); ++i)
                 std::this_thread::sleep_for (std::chrono::milliseconds (25));
             if (client.serverHasGone())
-                return SessionEnd::serverGone;
+                return ended();
             throw CliError ("pw-cli has ended, and the output device '" + sink->getDescription() +
                             "' with it");
         }
