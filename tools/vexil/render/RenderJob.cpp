@@ -133,10 +133,9 @@ JobResult RenderJob::run (const std::function<void (double)>& progress)
                     firstPass || settings.asFloat ? 32 : main->getBitsPerSample());
 
     // What is written is measured, so the voice joins before the meter.
-    std::optional<MeasuredSink> measuredOutput;
-    SampleSink* sink = &out;
-    if (measure)
-        sink = &measuredOutput.emplace (out, channels, rate);
+    // Without the voice, that is the ducked music, whose loudness is always wanted.
+    MeasuredSink measuredOutput (out, channels, rate, measure ? Measures::all : Measures::integratedOnly);
+    SampleSink* sink = &measuredOutput;
 
     // The voice for the mix is read once more, from its own start.
     std::optional<InputFile> voiceFile;
@@ -169,13 +168,16 @@ JobResult RenderJob::run (const std::function<void (double)>& progress)
                                   [&] (const juce::AudioBuffer<float>& block, int first, int n) {
                                       intelligibility.addVoice (block, first, sidechain->getNumChannels(), n);
                                   });
-    // The music after ducking: lined up, before the voice joins it and before any gain.
-    MeasuredSink duckedMusic (intelligibility.ducked(), channels, rate, Measures::integratedOnly);
+    // The music after ducking, lined up, before the voice joins it; measured
+    // here only when the output is a mix.
+    std::optional<MeasuredSink> duckedMusic;
+    if (mix)
+        duckedMusic.emplace (intelligibility.ducked(), channels, rate, Measures::integratedOnly);
 
     RenderOptions options;
     options.keepLatency = settings.keepLatency;
     options.mapColumns = files.plot != juce::File() ? plotColumns : 0;
-    options.aligned = &duckedMusic;
+    options.aligned = duckedMusic ? &*duckedMusic : &intelligibility.ducked();
     options.progress = [&] (double fraction) { progress (voiceShare + fraction * (renderEnd - voiceShare)); };
     const auto rendered =
         renderOffline (processor, mainTapped, sidechainTapped, outputLength, rate, *sink, options);
@@ -186,10 +188,13 @@ JobResult RenderJob::run (const std::function<void (double)>& progress)
     {
         result.main = measuredMain.figures();
         result.sidechain = measuredSidechain->figures();
-        result.output = measuredOutput->figures();
+        result.output = measuredOutput.figures();
     }
     result.intelligibility = intelligibility.finish();
-    result.musicLoudnessChangeDb = duckedMusic.figures().integrated - measuredMain.figures().integrated;
+    // before a target's gain: the ducker's own change
+    result.musicLoudnessChangeDb =
+        (duckedMusic ? duckedMusic->figures() : measuredOutput.figures()).integrated -
+        measuredMain.figures().integrated;
 
     if (settings.loudness)
     {

@@ -62,25 +62,12 @@ const std::array<BandBins, Estoi::bands>& bandBins()
     return table;
 }
 
-// Zero mean and unit norm; a constant vector (no norm to divide by) becomes
-// zero, so it adds nothing to the score. (The authors' code adds noise of
-// the order of 1e-16 instead, to the same effect.)
-template <typename Get>
-void normalise (int count, Get&& at)
+// A constant vector (zero norm, once its mean is gone) normalises to zero and
+// adds nothing to the score. (The authors' code adds noise of the order of
+// 1e-16 instead, to the same effect.)
+double inverseOrZero (double norm)
 {
-    double mean = 0.0;
-    for (int i = 0; i < count; ++i)
-        mean += at (i);
-    mean /= count;
-    double norm = 0.0;
-    for (int i = 0; i < count; ++i)
-    {
-        at (i) -= mean;
-        norm += at (i) * at (i);
-    }
-    norm = std::sqrt (norm);
-    for (int i = 0; i < count; ++i)
-        at (i) = norm > 0.0 ? at (i) / norm : 0.0;
+    return norm > 0.0 ? 1.0 / norm : 0.0;
 }
 } // namespace
 
@@ -181,24 +168,51 @@ void Estoi::analyse (const float* samples, Envelope& envelope)
 // does not matter.)
 void Estoi::scoreSegment()
 {
-    std::array<std::array<double, segmentFrames>, bands> x, y;
-    for (int b = 0; b < bands; ++b)
-        for (int n = 0; n < segmentFrames; ++n)
-        {
-            x[(size_t) b][(size_t) n] = clean[(size_t) n][(size_t) b];
-            y[(size_t) b][(size_t) n] = processed[(size_t) n][(size_t) b];
-        }
-    for (auto* m : { &x, &y })
+    struct Rows
     {
+        Envelope mean {}, scale {};
+    };
+    const auto rowsOf = [] (const std::array<Envelope, segmentFrames>& columns)
+    {
+        Rows rows;
+        for (const auto& column : columns)
+            for (int b = 0; b < bands; ++b)
+                rows.mean[(size_t) b] += column[(size_t) b] / segmentFrames;
+        Envelope norm {};
+        for (const auto& column : columns)
+            for (int b = 0; b < bands; ++b)
+            {
+                const auto x = column[(size_t) b] - rows.mean[(size_t) b];
+                norm[(size_t) b] += x * x;
+            }
         for (int b = 0; b < bands; ++b)
-            normalise (segmentFrames, [&] (int n) -> double& { return (*m)[(size_t) b][(size_t) n]; });
-        for (int n = 0; n < segmentFrames; ++n)
-            normalise (bands, [&] (int b) -> double& { return (*m)[(size_t) b][(size_t) n]; });
-    }
+            rows.scale[(size_t) b] = inverseOrZero (std::sqrt (norm[(size_t) b]));
+        return rows;
+    };
+    const auto cleanRows = rowsOf (clean), processedRows = rowsOf (processed);
+
+    // Each column's inner product once both are normalised, from sums in one
+    // pass: (sum uv - sum u sum v / B) / sqrt (centred sum uu * centred sum vv).
     double sum = 0.0;
-    for (int b = 0; b < bands; ++b)
-        for (int n = 0; n < segmentFrames; ++n)
-            sum += x[(size_t) b][(size_t) n] * y[(size_t) b][(size_t) n];
+    for (int n = 0; n < segmentFrames; ++n)
+    {
+        double su = 0.0, sv = 0.0, suu = 0.0, svv = 0.0, suv = 0.0;
+        for (int b = 0; b < bands; ++b)
+        {
+            const auto u =
+                (clean[(size_t) n][(size_t) b] - cleanRows.mean[(size_t) b]) * cleanRows.scale[(size_t) b];
+            const auto v = (processed[(size_t) n][(size_t) b] - processedRows.mean[(size_t) b]) *
+                           processedRows.scale[(size_t) b];
+            su += u;
+            sv += v;
+            suu += u * u;
+            svv += v * v;
+            suv += u * v;
+        }
+        const auto normU = std::sqrt (std::max (0.0, suu - su * su / bands));
+        const auto normV = std::sqrt (std::max (0.0, svv - sv * sv / bands));
+        sum += (suv - su * sv / bands) * inverseOrZero (normU) * inverseOrZero (normV);
+    }
     scoreSum += sum / segmentFrames;
     ++segments;
 }
