@@ -1,8 +1,10 @@
 #include "Estoi.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <new>
+#include <numbers>
 
 namespace vexil::cli
 {
