@@ -152,7 +152,8 @@ constexpr OptionRow table[] = {
       .isFile = true,
       .section = HelpSection::episodes,
       .help = "write a JSON report of every job: files, settings, loudness\n"
-              "and true peak in and out, gain applied, time taken" },
+              "and true peak in and out, gain applied, the voice's\n"
+              "intelligibility before and after, time taken" },
 
     { .id = OptionId::clientName,
       .name = "--name",
