@@ -13,27 +13,27 @@ namespace
 {
 using namespace std::chrono_literals;
 
-bool connected (const PrivateServer& server, const std::string& from, const std::string& to)
+// One probe for the whole wait: a client opened and closed at every look, beside
+// the test's players in one process, once deadlocked jackd 1.9.21's client library.
+bool connectedWithin (const PrivateServer& server, const std::string& from, const std::string& to,
+                      std::chrono::milliseconds timeout)
 {
     jack_client_t* probe = server.openClient ("probe");
     if (probe == nullptr)
         return false;
-    const auto list = live::connections (probe, from);
+    const bool made = live::within (timeout,
+                                    [&]
+                                    {
+                                        const auto list = live::connections (probe, from);
+                                        return std::find (list.begin(), list.end(), to) != list.end();
+                                    });
     jack_client_close (probe);
-    return std::find (list.begin(), list.end(), to) != list.end();
+    return made;
 }
 
-bool connectedWithin (const PrivateServer& server, const std::string& from, const std::string& to,
-                      std::chrono::milliseconds timeout)
+bool connected (const PrivateServer& server, const std::string& from, const std::string& to)
 {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!connected (server, from, to))
-    {
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for (20ms);
-    }
-    return true;
+    return connectedWithin (server, from, to, 0ms);
 }
 
 TEST (LiveGraph, ConnectsAPlayerThatStartsLaterAndAgainWhenItRestarts)
@@ -78,6 +78,18 @@ TEST (LiveGraph, WaitsForAServerAndComesBackWhenItReturns)
     {
         SCOPED_TRACE (round == 0 ? "started later" : "started again");
         server->start();
+        // vexil's client first: jackd 1.9.21 can miss one client's arrival in another
+        // that registers at the same moment, and then neither runs nor closes.
+        const auto introductions = [&program]
+        {
+            const auto text = program.output();
+            int count = 0;
+            for (auto at = text.find ("Ctrl-C stops"); at != std::string::npos;
+                 at = text.find ("Ctrl-C stops", at + 1))
+                ++count;
+            return count;
+        };
+        ASSERT_TRUE (live::within (20s, [&] { return introductions() == round + 1; })) << program.errors();
         {
             const live::Ports player (*server, "Player", { "output_FL", "output_FR" });
             EXPECT_TRUE (connectedWithin (*server, "Player:output_FR", "vexil:main_2", 20s))

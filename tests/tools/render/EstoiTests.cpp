@@ -25,7 +25,8 @@ Samples voice (double seconds, unsigned seed = 1)
         const double pitch = 120.0 + 80.0 * random.nextDouble();
         for (size_t i = 0; i < syllable && at + i < s.size(); ++i)
         {
-            const double t = (double) i / rate, shape = std::sin (std::numbers::pi * (double) i / syllable);
+            const double t = (double) i / rate,
+                         shape = std::sin (std::numbers::pi * (double) i / (double) syllable);
             double x = 0.0;
             for (int h = 1; h <= 25; ++h)
                 x += std::sin (2.0 * std::numbers::pi * pitch * h * t) / h;
