@@ -29,6 +29,8 @@ artefacts="$build/source/ZKVexil_artefacts/Release"
 # recording is off from a period boundary on; a test that fails gets one more
 # run, so a fault that fails both still stops the run.
 with_display ctest --test-dir "$build" --output-on-failure -j "$jobs" --repeat until-pass:2
+# The factory presets must still beat a broadband compressor on real material.
+"$repo/scripts/tune-presets.sh" check --vexil "$build/tools/vexil/vexil"
 wait "$root_job" || { cat "$root_log" >&2; die "the release's build root could not be prepared"; }
 "$repo/scripts/release.sh"
 "$repo/scripts/check-release.sh"
