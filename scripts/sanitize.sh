@@ -25,10 +25,7 @@ address)
 
     export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-    # The live tests record a real-time graph on a private server, and now and then a
-    # recording is off from a period boundary on; a test that fails gets one more
-    # run, so a fault that fails both still stops the run.
-    with_display ctest --test-dir "$build" --output-on-failure -j "$jobs" --repeat until-pass:2
+    with_display ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
     # Fuzz into a scratch copy of the seeds; the checked-in corpus stays as it is.
     export LSAN_OPTIONS="suppressions=$repo/tests/fuzz/lsan.supp"

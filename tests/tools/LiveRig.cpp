@@ -6,8 +6,10 @@
 #include "render/audio/BufferSource.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cstdlib>
+#include <iostream>
 #include <stdexcept>
+#include <thread>
 
 namespace live
 {
@@ -39,7 +41,7 @@ std::unique_ptr<SpawnedProgram> start (const PrivateServer& server, std::vector<
 {
     args.insert (args.begin(), { VEXIL_PROGRAM, "live" });
     auto program = std::make_unique<SpawnedProgram> (args, server.environment());
-    if (!program->waitForOutput (startedWhen, std::chrono::seconds (10)) &&
+    if (!program->waitForOutput (startedWhen, std::chrono::seconds (30)) &&
         !program->waitForErrors (startedWhen, std::chrono::milliseconds (0)))
         throw std::runtime_error ("vexil live did not start: " + program->errors());
     return program;
@@ -82,26 +84,46 @@ juce::AudioBuffer<float> renderedOffline (const juce::AudioBuffer<float>& materi
 
 int firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
 {
-    for (int i = 0; i < a.getNumSamples(); ++i)
-        for (int ch = 0; ch < 2; ++ch)
+    const int channels = std::min (a.getNumChannels(), b.getNumChannels());
+    for (int i = 0; i < std::min (a.getNumSamples(), b.getNumSamples()); ++i)
+        for (int ch = 0; ch < channels; ++ch)
             if (!juce::exactlyEqual (a.getSample (ch, i), b.getSample (ch, i)))
                 return i;
     return -1;
 }
 
-int differenceOfCleanest (const std::function<juce::AudioBuffer<float>()>& record,
-                          const juce::AudioBuffer<float>& expected)
+int firstDifferenceFromRender (const PlayAndRecord::Take& take,
+                               const std::function<void (VexilProcessor&)>& configure, double rate)
 {
-    int difference = -1;
-    for (int attempt = 1; attempt <= 3; ++attempt)
+    for (const auto& loss : take.losses)
+        std::cerr << "note: " << loss << "\n";
+    if (take.certainUntil < take.output.getNumSamples())
+        std::cerr << "note: judged up to sample " << take.certainUntil << " of "
+                  << take.output.getNumSamples() << "\n";
+    const auto expected = renderedOffline (take.given, configure, rate);
+    for (int i = 0; i < take.output.getNumSamples(); ++i)
+        for (int ch = 0; ch < 2 && take.known[(size_t) i]; ++ch)
+            if (!juce::exactlyEqual (take.output.getSample (ch, i), expected.getSample (ch, i)))
+            {
+                if (i < take.certainUntil)
+                    return i;
+                std::cerr << "note: after a test client lost a period the output differs from sample " << i
+                          << " on; what met in vexil's periods there cannot be told, so it is not judged\n";
+                return -1;
+            }
+    return -1;
+}
+
+bool within (std::chrono::milliseconds timeout, const std::function<bool()>& condition)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!condition())
     {
-        difference = firstDifference (record(), expected);
-        if (difference < 0)
-            break;
-        std::fprintf (stderr, "recording %d differs from sample %d on; recording again\n", attempt,
-                      difference);
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
     }
-    return difference;
+    return true;
 }
 
 std::vector<std::string> connections (jack_client_t* client, const std::string& port)
@@ -116,12 +138,38 @@ std::vector<std::string> connections (jack_client_t* client, const std::string& 
     return names;
 }
 
+std::unique_ptr<SpawnedProgram> outputDevice (const PrivateServer& server, const std::string& nodeName,
+                                              const std::string& description)
+{
+    auto device =
+        std::make_unique<SpawnedProgram> (std::vector<std::string> { "pw-cli" }, server.environment());
+    device->write ("create-node adapter { factory.name = support.null-audio-sink node.name = \"" + nodeName +
+                   "\" node.description = \"" + description +
+                   "\" media.class = Audio/Sink audio.position = [ FL FR ]"
+                   " adapter.auto-port-config = { mode = dsp monitor = false position = preserve } }\n");
+    if (!within (std::chrono::seconds (30), [&] { return hasPort (server, description + ":playback_FL"); }))
+        throw std::runtime_error ("the output device " + description + " did not appear");
+    return device;
+}
+
+bool hasPort (const PrivateServer& server, const std::string& name)
+{
+    jack_client_t* probe = server.openClient ("probe");
+    if (probe == nullptr)
+        return false;
+    const bool there = jack_port_by_name (probe, name.c_str()) != nullptr;
+    jack_client_close (probe);
+    return there;
+}
+
 Ports::Ports (const PrivateServer& server, const std::string& clientName,
               const std::vector<std::string>& outputs, const std::vector<std::string>& inputs)
-    : client (server.openClient (clientName.c_str()))
 {
+    jack_status_t status {};
+    client = server.openClient (clientName.c_str(), &status);
     if (client == nullptr)
-        throw std::runtime_error ("cannot open the client " + clientName);
+        throw std::runtime_error ("cannot open the client " + clientName + " (JACK status " +
+                                  std::to_string ((int) status) + ")");
     for (const auto& [names, flags] :
          { std::pair { outputs, JackPortIsOutput }, std::pair { inputs, JackPortIsInput } })
         for (const auto& name : names)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PlayAndRecord.h"
 #include "PrivateServer.h"
 #include "SpawnedProgram.h"
 
@@ -32,18 +33,29 @@ juce::AudioBuffer<float> renderedOffline (const juce::AudioBuffer<float>& materi
                                           const std::function<void (VexilProcessor&)>& configure,
                                           double rate = 48000.0);
 
-// The first sample where the two differ, or -1.
+// The first sample where the channels the two share differ, over the shorter length, or -1.
 int firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
 
-// The first sample where a recording differs from expected, or -1, recording
-// up to three times (record starts vexil anew each time): on a busy machine a
-// server can lose a period, which breaks one recording up, while a fault of
-// vexil's shows every time.
-int differenceOfCleanest (const std::function<juce::AudioBuffer<float>()>& record,
-                          const juce::AudioBuffer<float>& expected);
+// The first output sample of take, of those recorded before a test client
+// lost a period on its own, that differs from what the offline render makes of
+// what the client was given, or -1; says what the test clients lost on the
+// way, and where the output differs after such a loss.
+int firstDifferenceFromRender (const PlayAndRecord::Take& take,
+                               const std::function<void (VexilProcessor&)>& configure, double rate = 48000.0);
+
+// Polls condition until it holds (true) or timeout has passed (false).
+bool within (std::chrono::milliseconds timeout, const std::function<bool()>& condition);
 
 // The ports connected to port, as seen by client.
 std::vector<std::string> connections (jack_client_t* client, const std::string& port);
+
+// An output device on a PipeWire server as a sound card's is (its playback
+// ports count as the hardware's), for as long as the program lives.
+std::unique_ptr<SpawnedProgram> outputDevice (const PrivateServer& server, const std::string& nodeName,
+                                              const std::string& description);
+
+// Whether a port of that name is on the server.
+bool hasPort (const PrivateServer& server, const std::string& name);
 
 // A client with ports of its own, as a player or a sound card offers them.
 class Ports final

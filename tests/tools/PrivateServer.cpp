@@ -41,8 +41,10 @@ const std::filesystem::path& pipeWireRuntime()
     return folder;
 }
 
-// A daemon of its own: the dummy driver clocks the graph, the access module
-// lets clients in without a session manager, and rates 44.1 and 48 kHz are allowed.
+// A daemon of its own: the dummy driver clocks the graph, the freewheel driver
+// runs it without deadlines when a client asks, the access module lets clients
+// in without a session manager, the "default" metadata is where a session
+// manager would name the default devices, and rates 44.1 and 48 kHz are allowed.
 std::string pipeWireConfig (const std::string& name, int period, int rate)
 {
     return "context.properties = {\n"
@@ -82,6 +84,9 @@ std::string pipeWireConfig (const std::string& name, int period, int rate)
            "    { factory = spa-node-factory args = { factory.name = support.node.driver\n"
            "      node.name = Dummy-Driver node.group = pipewire.dummy priority.driver = 20000 } }\n"
 
+           "    { factory = spa-node-factory args = { factory.name = support.node.driver\n"
+           "      node.name = Freewheel-Driver node.group = pipewire.freewheel node.freewheel = true\n"
+           "      priority.driver = 19000 } }\n"
            "    { factory = metadata args = { metadata.name = default } }\n"
            "]\n";
 }
@@ -171,18 +176,18 @@ std::vector<std::string> PrivateServer::environment() const
     return { "JACK_DEFAULT_SERVER=" + name, "JACK_NO_START_SERVER=1", "JACK_NO_AUDIO_RESERVATION=1" };
 }
 
-jack_client_t* PrivateServer::openClient (const char* clientName) const
+jack_client_t* PrivateServer::openClient (const char* clientName, jack_status_t* status) const
 {
     if (isPipeWire())
         pipeWireRuntime(); // before the first client looks for the socket
-    return jack_client_open (clientName, (jack_options_t) (JackNoStartServer | JackServerName), nullptr,
+    return jack_client_open (clientName, (jack_options_t) (JackNoStartServer | JackServerName), status,
                              name.c_str());
 }
 
 void PrivateServer::runTool (const std::vector<std::string>& arguments) const
 {
     SpawnedProgram tool (arguments, environment());
-    if (tool.waitForExit (std::chrono::seconds (5)) != 0)
+    if (tool.waitForExit (std::chrono::seconds (20)) != 0)
         throw std::runtime_error (arguments[0] + " failed: " + tool.errors());
 }
 
@@ -201,6 +206,15 @@ void PrivateServer::setPeriod (int frames)
     jack_client_close (control);
     if (result != 0)
         throw std::runtime_error ("jackd refused a period of " + std::to_string (frames));
+}
+
+void PrivateServer::setDefaultOutput (const std::string& nodeName)
+{
+    if (nodeName.empty())
+        runTool ({ "pw-metadata", "-n", "default", "-d", "0", "default.audio.sink" });
+    else
+        runTool ({ "pw-metadata", "-n", "default", "0", "default.audio.sink",
+                   "{ \"name\": \"" + nodeName + "\" }", "Spa:String:JSON" });
 }
 
 void PrivateServer::setRate (int sampleRate)

@@ -28,8 +28,8 @@ public:
     // What a program needs in its environment to use this server and never start another.
     std::vector<std::string> environment() const;
 
-    // A client on this server, or null.
-    jack_client_t* openClient (const char* clientName) const;
+    // A client on this server, or null (with JACK's status in status, if given).
+    jack_client_t* openClient (const char* clientName, jack_status_t* status = nullptr) const;
 
     // Changes the period while clients run, as another program asking for
     // another latency does.
@@ -37,6 +37,10 @@ public:
     // Changes the sample rate: PipeWire's graph changes it under its clients;
     // jackd cannot, so it is started again at the new rate.
     void setRate (int sampleRate);
+
+    // PipeWire: names the default output device, as a session manager does
+    // in the "default" metadata; with an empty name, names none.
+    void setDefaultOutput (const std::string& nodeName);
 
     void stop();
     void start();

@@ -44,10 +44,8 @@ TEST (LiveGraph, ConnectsAPlayerThatStartsLaterAndAgainWhenItRestarts)
     {
         SCOPED_TRACE (round == 0 ? "started later" : "restarted");
         const live::Ports player (server, "Player", { "output_FL", "output_FR" });
-        EXPECT_TRUE (connectedWithin (server, "Player:output_FL", "vexil:main_1", 1500ms))
-            << program->errors();
-        EXPECT_TRUE (connectedWithin (server, "Player:output_FR", "vexil:main_2", 500ms))
-            << program->errors();
+        EXPECT_TRUE (connectedWithin (server, "Player:output_FL", "vexil:main_1", 20s)) << program->errors();
+        EXPECT_TRUE (connectedWithin (server, "Player:output_FR", "vexil:main_2", 20s)) << program->errors();
     }
     EXPECT_NE (program->errors().find ("connected Player:output_FR to vexil:main_2"), std::string::npos)
         << program->errors();
@@ -57,10 +55,12 @@ TEST (LiveGraph, LeavesAConnectionTakenAwayByHand)
 {
     const PrivateServer server (256);
     const live::Ports player (server, "Player", { "output_FL", "output_FR" });
-    const auto program = live::start (server, { "--main", "Player:*", "--quiet" });
-    ASSERT_TRUE (connectedWithin (server, "Player:output_FL", "vexil:main_1", 1500ms));
+    const auto program = live::start (server, { "--main", "Player*:*", "--quiet" });
+    ASSERT_TRUE (connectedWithin (server, "Player:output_FL", "vexil:main_1", 20s));
     ASSERT_EQ (jack_disconnect (player.get(), "Player:output_FL", "vexil:main_1"), 0);
-    std::this_thread::sleep_for (1500ms); // longer than it takes to look again
+    // A player that comes next makes it look at the graph again.
+    const live::Ports next (server, "Player2", { "output_FL", "output_FR" });
+    ASSERT_TRUE (connectedWithin (server, "Player2:output_FL", "vexil:main_1", 20s)) << program->errors();
     EXPECT_FALSE (connected (server, "Player:output_FL", "vexil:main_1"));
 }
 
@@ -72,7 +72,7 @@ TEST (LiveGraph, WaitsForAServerAndComesBackWhenItReturns)
 
     auto args = std::vector<std::string> { VEXIL_PROGRAM, "live", "--wait", "--quiet", "--main", "Player:*" };
     SpawnedProgram program (args, environment);
-    ASSERT_TRUE (program.waitForErrors ("waiting for a JACK or PipeWire server", 5s)) << program.errors();
+    ASSERT_TRUE (program.waitForErrors ("waiting for a JACK or PipeWire server", 20s)) << program.errors();
 
     for (int round = 0; round < 2; ++round)
     {
@@ -80,19 +80,16 @@ TEST (LiveGraph, WaitsForAServerAndComesBackWhenItReturns)
         server->start();
         {
             const live::Ports player (*server, "Player", { "output_FL", "output_FR" });
-            EXPECT_TRUE (connectedWithin (*server, "Player:output_FR", "vexil:main_2", 3s))
+            EXPECT_TRUE (connectedWithin (*server, "Player:output_FR", "vexil:main_2", 20s))
                 << program.errors();
-            const auto material = live::noiseAndVoice();
-            PlayAndRecord loop (*server, material);
+            PlayAndRecord loop (*server, live::noiseAndVoice());
             loop.connectTo ("vexil");
-            EXPECT_EQ (
-                live::firstDifference (loop.run(), live::renderedOffline (material, [] (VexilProcessor&) {})),
-                -1);
+            EXPECT_EQ (live::firstDifferenceFromRender (loop.run(), [] (VexilProcessor&) {}), -1);
         }
         if (round == 0)
         {
             server->stop();
-            EXPECT_TRUE (program.waitForErrors ("waiting for it to come back", 5s)) << program.errors();
+            EXPECT_TRUE (program.waitForErrors ("waiting for it to come back", 20s)) << program.errors();
         }
     }
     EXPECT_FALSE (program.waitForExit (0ms).has_value());
@@ -103,7 +100,7 @@ TEST (LiveGraph, EndsWithAClearMessageWhenTheServerStopsAndItWasNotToWait)
     PrivateServer server (256);
     const auto program = live::start (server, { "--quiet" });
     server.stop();
-    EXPECT_EQ (program->waitForExit (5s), 1);
+    EXPECT_EQ (program->waitForExit (20s), 1);
     EXPECT_NE (program->errors().find ("server has stopped"), std::string::npos) << program->errors();
 }
 
@@ -113,17 +110,15 @@ TEST (LiveGraph, PreparesAgainForANewSampleRateAndCarriesOn)
     const auto program = live::start (server, { "--wait", "--quiet" });
     server.setRate (44100);
     // PipeWire changes the rate under its clients; jackd comes back at the new one.
-    bool told = false;
-    for (int i = 0; i < 500 && !told; ++i, std::this_thread::sleep_for (20ms))
-        told = program->waitForErrors ("44100 Hz", 0ms) || program->waitForOutput ("44100 Hz", 0ms);
-    ASSERT_TRUE (told) << program->errors();
-    std::this_thread::sleep_for (300ms); // the graph settles at its new rate
+    ASSERT_TRUE (live::within (
+        20s,
+        [&] { return program->waitForErrors ("44100 Hz", 0ms) || program->waitForOutput ("44100 Hz", 0ms); }))
+        << program->errors();
 
-    const auto material = live::noiseAndVoice();
-    PlayAndRecord loop (server, material);
+    PlayAndRecord loop (server, live::noiseAndVoice());
     loop.connectTo ("vexil");
-    EXPECT_EQ (live::firstDifference (loop.run(), live::renderedOffline (
-                                                      material, [] (VexilProcessor&) {}, 44100.0)),
+    EXPECT_EQ (live::firstDifferenceFromRender (
+                   loop.run(), [] (VexilProcessor&) {}, 44100.0),
                -1);
 }
 
@@ -134,41 +129,33 @@ TEST (LiveGraph, MakesAnOutputDeviceForPlayersOnPipeWire)
         // Without PipeWire it says so, and runs nothing.
         const PrivateServer server (256);
         SpawnedProgram program ({ VEXIL_PROGRAM, "live", "--sink" }, server.environment());
-        EXPECT_EQ (program.waitForExit (5s), 1);
+        EXPECT_EQ (program.waitForExit (20s), 1);
         EXPECT_NE (program.errors().find ("--sink needs PipeWire"), std::string::npos) << program.errors();
         return;
     }
 
-    constexpr int period = 256;
-    const PrivateServer server (period);
+    const PrivateServer server (256);
     const live::Ports speakers (server, "speakers", {}, { "playback_FL", "playback_FR" });
     auto program = live::start (
         server, { "--sink", "Test Music", "--sidechain", "mic:*", "--out", "speakers:*", "--quiet" });
     // A player picks the device; the voice comes from elsewhere.
-    const auto material = live::noiseAndVoice();
-    PlayAndRecord loop (server, material);
-    ASSERT_TRUE (connectedWithin (server, "Test Music:monitor_FR", "vexil:main_2", 3s)) << program->errors();
+    PlayAndRecord loop (server, live::noiseAndVoice());
+    ASSERT_TRUE (connectedWithin (server, "Test Music:monitor_FR", "vexil:main_2", 20s)) << program->errors();
     loop.connect (
         { "Test Music:playback_FL", "Test Music:playback_FR", "vexil:sidechain_1", "vexil:sidechain_2" },
-        { "vexil:out_1", "vexil:out_2" });
-
-    // The device hands the music on a period later, while the voice comes
-    // straight in: the render sees the music that much later.
-    auto later = material;
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        later.clear (ch, 0, later.getNumSamples());
-        later.copyFrom (ch, period, material, ch, 0, material.getNumSamples() - period);
-    }
-    EXPECT_EQ (live::firstDifference (loop.run(), live::renderedOffline (later, [] (VexilProcessor&) {})), -1)
+        { "vexil:out_1", "vexil:out_2" },
+        std::array<std::string, 4> { "Test Music:monitor_FL", "Test Music:monitor_FR", "player:play_3",
+                                     "player:play_4" });
+    EXPECT_EQ (live::firstDifferenceFromRender (loop.run(), [] (VexilProcessor&) {}), -1)
         << "the music did not arrive ducked at --out";
 
     program->signal (SIGTERM);
-    EXPECT_EQ (program->waitForExit (2s), 0) << program->errors();
+    EXPECT_EQ (program->waitForExit (1s), 0) << program->errors();
     jack_client_t* probe = server.openClient ("probe");
     ASSERT_NE (probe, nullptr);
-    std::this_thread::sleep_for (200ms);
-    EXPECT_EQ (jack_port_by_name (probe, "Test Music:monitor_FL"), nullptr) << "the device outlived vexil";
+    EXPECT_TRUE (
+        live::within (20s, [probe] { return jack_port_by_name (probe, "Test Music:monitor_FL") == nullptr; }))
+        << "the device outlived vexil";
     jack_client_close (probe);
 }
 } // namespace

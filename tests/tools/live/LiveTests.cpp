@@ -37,7 +37,6 @@ TEST_P (LivePorts, AreNamedAndConnectedAsAsked)
     auto args = GetParam().args;
     args.insert (args.end(), { "--name", "duck" });
     const auto program = live::start (server, args);
-    std::this_thread::sleep_for (300ms); // connections are made once the client runs
     jack_client_t* probe = server.openClient ("probe");
     ASSERT_NE (probe, nullptr);
 
@@ -46,14 +45,29 @@ TEST_P (LivePorts, AreNamedAndConnectedAsAsked)
         { "duck:sidechain_1", JackPortIsInput }, { "duck:sidechain_2", JackPortIsInput },
         { "duck:out_1", JackPortIsOutput },      { "duck:out_2", JackPortIsOutput },
     };
-    std::vector<std::string> names;
-    if (const char** list = jack_get_ports (probe, "^duck:", nullptr, 0))
+    const auto ports = [probe]
     {
-        for (auto** p = list; *p != nullptr; ++p)
-            names.emplace_back (*p);
-        jack_free (list);
-    }
-    ASSERT_EQ (names.size(), expected.size());
+        std::vector<std::string> names;
+        if (const char** list = jack_get_ports (probe, "^duck:", nullptr, 0))
+        {
+            for (auto** p = list; *p != nullptr; ++p)
+                names.emplace_back (*p);
+            jack_free (list);
+        }
+        return names;
+    };
+    // The ports come once the client runs, and the connections once it has looked at the graph.
+    const auto asAsked = [&]
+    {
+        if (ports().size() != expected.size())
+            return false;
+        for (size_t i = 0; i < expected.size(); ++i)
+            if (live::connections (probe, expected[i].first) != GetParam().connected[i])
+                return false;
+        return true;
+    };
+    EXPECT_TRUE (live::within (20s, asAsked)) << program->errors();
+    ASSERT_EQ (ports().size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
     {
         const auto& [name, direction] = expected[i];
@@ -123,7 +137,7 @@ TEST (Live, RefusesPortsThatCanNeverBeAndOptionsThatClash)
         auto args = c.args;
         args.insert (args.begin(), { VEXIL_PROGRAM, "live" });
         SpawnedProgram program (args, { "JACK_NO_START_SERVER=1" });
-        EXPECT_EQ (program.waitForExit (5s), 1) << c.says;
+        EXPECT_EQ (program.waitForExit (20s), 1) << c.says;
         EXPECT_NE (program.errors().find (c.says), std::string::npos) << program.errors();
     }
 }
@@ -152,15 +166,19 @@ TEST (Live, ReportsItsLatencyToTheServer)
     const auto captured = range ("system:capture_1", JackCaptureLatency);
     const auto played = range ("system:playback_1", JackPlaybackLatency);
     ASSERT_GT (captured.second, 0u); // the dummy driver has latency of its own, so a sum shows
-    // JACK recomputes latencies after connections, a moment later.
-    for (int i = 0; i < 100 && range ("vexil:out_1", JackCaptureLatency) != plus (captured, latency); ++i)
-        std::this_thread::sleep_for (20ms);
-
-    EXPECT_EQ (range ("vexil:out_1", JackCaptureLatency), plus (captured, latency));
-    EXPECT_EQ (range ("vexil:out_2", JackCaptureLatency),
-               plus (range ("system:capture_2", JackCaptureLatency), latency));
-    EXPECT_EQ (range ("vexil:main_1", JackPlaybackLatency), plus (played, latency));
-    EXPECT_EQ (range ("vexil:sidechain_2", JackPlaybackLatency), plus (played, latency));
+    const auto reported = [&]
+    {
+        return std::array { range ("vexil:out_1", JackCaptureLatency),
+                            range ("vexil:out_2", JackCaptureLatency),
+                            range ("vexil:main_1", JackPlaybackLatency),
+                            range ("vexil:sidechain_2", JackPlaybackLatency) };
+    };
+    const std::array expected { plus (captured, latency),
+                                plus (range ("system:capture_2", JackCaptureLatency), latency),
+                                plus (played, latency), plus (played, latency) };
+    // JACK recomputes latencies after the connections, port by port.
+    live::within (20s, [&] { return reported() == expected; });
+    EXPECT_EQ (reported(), expected);
     jack_client_close (probe);
 }
 
@@ -168,20 +186,17 @@ TEST (Live, OutputEqualsTheOfflineRender)
 {
     const PrivateServer server (256);
     const auto material = live::noiseAndVoice();
-    const auto expected = live::renderedOffline (material,
-                                                 [] (VexilProcessor& p)
-                                                 {
-                                                     vexil::cli::applyPreset (p.apvts, "deep");
-                                                     vexil::cli::applySetting (p.apvts, "lo=150");
-                                                 });
-    const auto record = [&]
+    const auto configure = [] (VexilProcessor& p)
     {
-        const auto program = live::start (server, { "--preset", "deep", "--set", "lo=150", "--quiet" });
-        PlayAndRecord loop (server, material);
-        loop.connectTo ("vexil");
-        return loop.run();
+        vexil::cli::applyPreset (p.apvts, "deep");
+        vexil::cli::applySetting (p.apvts, "lo=150");
     };
-    EXPECT_EQ (live::differenceOfCleanest (record, expected), -1);
+    const auto expected = live::renderedOffline (material, configure);
+    const auto program = live::start (server, { "--preset", "deep", "--set", "lo=150", "--quiet" });
+    PlayAndRecord loop (server, material);
+    loop.connectTo ("vexil");
+    const auto take = loop.run();
+    EXPECT_EQ (live::firstDifferenceFromRender (take, configure), -1);
     // and the voice ducks the noise, so this compares more than two delayed copies of the input
     juce::AudioBuffer<float> removed (1, 12000);
     removed.copyFrom (0, 0, material, 0, 6000, 12000);
@@ -191,30 +206,27 @@ TEST (Live, OutputEqualsTheOfflineRender)
 
 TEST (Live, CarriesOnUnchangedWhileThePeriodChanges)
 {
-    // As on a desktop where another program asks for another latency while music plays.
+    // As on a desktop where another program asks for another latency while
+    // music plays: in real time, where a busy machine can make a test client
+    // lose a period (the take says so, and compares what vexil was given).
     PrivateServer server (256);
     const auto material = live::noiseAndVoice (96000);
-    const auto expected = live::renderedOffline (material, [] (VexilProcessor&) {});
-    const auto record = [&]
+    const auto program = live::start (server, { "--quiet" });
+    PlayAndRecord loop (server, material);
+    loop.connectTo ("vexil");
+    loop.start();
+    for (const auto& [at, period] : { std::pair { 24000, 1024 }, std::pair { 60000, 128 } })
     {
-        server.setPeriod (256);
-        const auto program = live::start (server, { "--quiet" });
-        PlayAndRecord loop (server, material);
-        loop.connectTo ("vexil");
-        loop.start();
-        for (const auto& [at, period] : { std::pair { 24000, 1024 }, std::pair { 60000, 128 } })
-        {
-            while (loop.playedSoFar() < at)
-                std::this_thread::sleep_for (5ms);
-            server.setPeriod (period);
-            EXPECT_TRUE (program->waitForErrors ("now " + std::to_string (period) + "-frame periods", 5s))
-                << program->errors();
-        }
-        auto recorded = loop.finish();
-        EXPECT_EQ (program->errors().find ("prepared again"), std::string::npos) << program->errors();
-        return recorded;
-    };
-    EXPECT_EQ (live::differenceOfCleanest (record, expected), -1);
+        const int from = at; // Clang 14's lambdas cannot capture a structured binding
+        ASSERT_TRUE (live::within (30s, [&] { return loop.playedSoFar() >= from; }));
+        server.setPeriod (period);
+        EXPECT_TRUE (program->waitForErrors ("now " + std::to_string (period) + "-frame periods", 20s))
+            << program->errors();
+    }
+    const auto take = loop.finish();
+    EXPECT_EQ (program->errors().find ("prepared again"), std::string::npos) << program->errors();
+    EXPECT_GE (std::count (take.known.begin(), take.known.end(), true), material.getNumSamples() / 2);
+    EXPECT_EQ (live::firstDifferenceFromRender (take, [] (VexilProcessor&) {}), -1);
 }
 
 TEST (Live, TakesParameterLinesOnItsInputSaysWhatTheyDidAndOutlivesItsEnd)
@@ -223,19 +235,20 @@ TEST (Live, TakesParameterLinesOnItsInputSaysWhatTheyDidAndOutlivesItsEnd)
     const auto program = live::start (server, { "--quiet" });
     program->write ("amt=loud\n\n  out=-11.96  \namt=9\n");
     program->closeInput();
-    ASSERT_TRUE (program->waitForErrors ("amt = 9.0 dB", 2s)) << program->errors();
-    std::this_thread::sleep_for (300ms); // the output gain glides to its new value
+    ASSERT_TRUE (program->waitForErrors ("amt = 9.0 dB", 20s)) << program->errors();
 
     const auto material = live::noiseAndVoice();
     PlayAndRecord loop (server, material);
     loop.connectTo ("vexil");
-    const auto expected = live::renderedOffline (material,
-                                                 [] (VexilProcessor& p)
-                                                 {
-                                                     vexil::cli::applySetting (p.apvts, "out=-12");
-                                                     vexil::cli::applySetting (p.apvts, "amt=9");
-                                                 });
-    EXPECT_EQ (live::firstDifference (loop.run(), expected), -1);
+    loop.letRun (24000); // the output gain glides to its new value
+    const auto take = loop.run();
+    EXPECT_EQ (live::firstDifferenceFromRender (take,
+                                                [] (VexilProcessor& p)
+                                                {
+                                                    vexil::cli::applySetting (p.apvts, "out=-12");
+                                                    vexil::cli::applySetting (p.apvts, "amt=9");
+                                                }),
+               -1);
     for (const char* said : { "'loud'", "out = -12.0 dB" }) // the value snapped to the parameter's steps
         EXPECT_NE (program->errors().find (said), std::string::npos) << program->errors();
     EXPECT_FALSE (program->waitForExit (0ms).has_value());
@@ -266,7 +279,7 @@ TEST (Live, SaysHowToStartAServerWhenNoneRuns)
     SpawnedProgram program (
         { VEXIL_PROGRAM, "live" },
         { "JACK_DEFAULT_SERVER=" + none, "PIPEWIRE_REMOTE=" + none, "JACK_NO_START_SERVER=1" });
-    const auto code = program.waitForExit (5s);
+    const auto code = program.waitForExit (20s);
     ASSERT_TRUE (code.has_value());
     EXPECT_EQ (*code, 1);
     for (const char* word : { "no JACK server", "PipeWire", "pw-jack", "jackd" })

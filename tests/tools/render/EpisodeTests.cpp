@@ -243,7 +243,8 @@ TEST (Episodes, ReportHasEveryJobOfABatchWithOneFailing)
     const std::regex line (
         "wrote .*ep1\\.wav: main -[0-9]+\\.[0-9] LUFS, LRA [0-9]+\\.[0-9] LU, true peak -[0-9]+\\.[0-9] "
         "dBTP; out -1[56]\\.[0-9] LUFS, LRA [0-9]+\\.[0-9] LU, true peak -[0-9]+\\.[0-9] dBTP; "
-        "gain [+-][0-9]+\\.[0-9] dB\n");
+        "gain [+-][0-9]+\\.[0-9] dB; voice intelligibility \\(ESTOI\\) 0\\.[0-9]{3} -> 0\\.[0-9]{3} "
+        "\\(\\+0\\.[0-9]{3}\\), music -[0-9]+\\.[0-9] dB\n");
     EXPECT_TRUE (std::regex_search (run.out, line)) << run.out;
 
     const auto report = juce::JSON::parse (ws.file ("report.json"));
@@ -292,5 +293,79 @@ TEST (Episodes, ReportHasEveryJobOfABatchWithOneFailing)
     EXPECT_EQ (failed["output"]["file"].toString(), ws.path ("ep3.wav"));
     EXPECT_TRUE (failed["output"]["loudness"].isVoid());
     EXPECT_TRUE (failed["gainDb"].isVoid());
+}
+TEST (Episodes, ReportSaysWhatTheDuckingDidForTheVoiceAndToTheMusic)
+{
+    // The music after ducking is the ducked bed before the voice joins it and
+    // before a target's gain, lined up with MAIN however OUT is written.
+    Episodes ws;
+    ws.write ("silent-voice.wav", { std::vector<float> (12 * 48000, 0.0f) }, 48000);
+    const auto job = [&] (const char* voice, juce::StringArray args)
+    {
+        const auto run =
+            ws.render ("music.wav", voice, "ep.wav",
+                       args + juce::StringArray { "--force", "--report", ws.path ("report.json") });
+        EXPECT_EQ (run.code, 0) << run.err;
+        return juce::JSON::parse (ws.file ("report.json"))["jobs"][0];
+    };
+    const auto ducked = job ("voice.wav", { "--set", "amt=12" });
+    const double before = ducked["intelligibility"]["before"], after = ducked["intelligibility"]["after"];
+    EXPECT_GT (before, 0.3);
+    EXPECT_GT (after, before + 0.02); // ducking under the voice makes it clearer
+    EXPECT_NEAR ((double) ducked["intelligibility"]["gain"], after - before, 1.0e-12);
+    const double change = ducked["musicLoudnessChangeDb"];
+    EXPECT_LT (change, -0.5);
+    EXPECT_NEAR (change,
+                 (double) ducked["output"]["loudness"]["integratedLufs"] -
+                     (double) ducked["main"]["loudness"]["integratedLufs"],
+                 1.0e-9);
+
+    struct Case
+    {
+        const char* what;
+        juce::StringArray args;
+        double tolerance; // of the scores and the change, against the plain render's
+    };
+    const Case same[] = {
+        { "with the voice mixed in", { "--set", "amt=12", "--mix", "--voice-gain", "6" }, 0.0 },
+        { "brought to a target", { "--set", "amt=12", "--mix", "--loudness", "-14" }, 0.0 },
+        // the last latency of the voice has no output to measure against
+        { "with the latency kept", { "--set", "amt=12", "--keep-latency" }, 0.005 },
+    };
+    for (const auto& c : same)
+    {
+        const auto other = job ("voice.wav", c.args);
+        EXPECT_EQ ((double) other["intelligibility"]["before"], before) << c.what;
+        EXPECT_NEAR ((double) other["intelligibility"]["after"], after, c.tolerance) << c.what;
+        EXPECT_NEAR ((double) other["musicLoudnessChangeDb"], change, c.tolerance + 0.01) << c.what;
+    }
+
+    const auto bypassed = job ("voice.wav", { "--set", "amt=12", "--set", "bypass=1" });
+    EXPECT_EQ ((double) bypassed["intelligibility"]["before"], before);
+    EXPECT_EQ ((double) bypassed["intelligibility"]["after"], before);
+    EXPECT_EQ ((double) bypassed["intelligibility"]["gain"], 0.0);
+    EXPECT_NEAR ((double) bypassed["musicLoudnessChangeDb"], 0.0, 1.0e-9);
+
+    const auto silent = job ("silent-voice.wav", { "--set", "amt=12" });
+    EXPECT_TRUE (silent["intelligibility"]["before"].isVoid());
+    EXPECT_TRUE (silent["intelligibility"]["after"].isVoid());
+    EXPECT_TRUE (silent["intelligibility"]["gain"].isVoid());
+    EXPECT_NEAR ((double) silent["musicLoudnessChangeDb"], 0.0, 0.05); // nothing to duck under
+
+    // without a report, the line says it all the same
+    const auto printedFor = [&] (const char* voice)
+    {
+        return vexil ({ "render", ws.path ("music.wav"), ws.path (voice), "-o", ws.path ("ep.wav"), "--set",
+                        "amt=12", "--force" })
+            .out;
+    };
+    const auto printed = "; voice intelligibility (ESTOI) " + juce::String (before, 3) + " -> " +
+                         juce::String (after, 3) + " (+" + juce::String (after - before, 3) + "), music " +
+                         juce::String (change, 1) + " dB\n";
+    EXPECT_TRUE (juce::String (printedFor ("voice.wav")).endsWith (printed)) << printed;
+    const auto quiet = printedFor ("silent-voice.wav");
+    EXPECT_NE (quiet.find ("voice intelligibility (ESTOI) not measured (the voice is silent or too short)"),
+               std::string::npos)
+        << quiet;
 }
 } // namespace

@@ -10,6 +10,7 @@
 #include <soxr.h>
 
 #include <csignal>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -458,6 +459,10 @@ TEST (Render, DemoIsTheSameEveryTimeAndDrawsItsPicture)
     ASSERT_EQ (first.code, 0) << first.err;
     ASSERT_EQ (second.code, 0) << second.err;
     EXPECT_NE (second.out.find ("taken out: up to 9.0 dB"), std::string::npos) << second.out;
+    const std::regex ducking (
+        "\nvoice intelligibility \\(ESTOI\\) 0\\.[0-9]{3} -> 0\\.[0-9]{3} \\(\\+0\\.[0-9]{3}\\), "
+        "music -[0-9]\\.[0-9] dB\n");
+    EXPECT_TRUE (std::regex_search (second.out, ducking)) << second.out;
 
     for (const auto* name : { "music.wav", "voice.wav", "music-ducked.wav" })
     {

@@ -48,6 +48,7 @@ std::uint64_t nanosSince (std::chrono::steady_clock::time_point start)
 
 LiveClient::LiveClient (VexilProcessor& p, const juce::String& name)
     : processor (p)
+    , latencyFromOwnThread (isPipeWire())
 {
     // libjack reports a missing server at length; the message below says it once.
     jack_set_error_function (ignoreMessage);
@@ -111,7 +112,7 @@ LiveClient::LiveClient (VexilProcessor& p, const juce::String& name)
         jack_set_latency_callback (
             client,
             [] (jack_latency_callback_mode_t mode, void* self)
-            { static_cast<LiveClient*> (self)->reportLatency (mode); },
+            { static_cast<LiveClient*> (self)->latencyAsked (mode); },
             this);
         jack_set_xrun_callback (
             client,
@@ -146,6 +147,7 @@ LiveClient::LiveClient (VexilProcessor& p, const juce::String& name)
 
 LiveClient::~LiveClient()
 {
+    closing.store (true);
     if (active && !serverGone.load())
         jack_deactivate (client);
     jack_client_close (client);
@@ -246,6 +248,24 @@ void LiveClient::writeSilence (int frames)
             static_cast<float*> (jack_port_get_buffer (port, (jack_nframes_t) frames)), frames);
 }
 
+void LiveClient::latencyAsked (jack_latency_callback_mode_t mode)
+{
+    if (closing.load())
+        return;
+    if (latencyFromOwnThread)
+        latencyModesAsked.fetch_or (1u << (unsigned) mode);
+    else
+        reportLatency (mode);
+}
+
+void LiveClient::reportAskedLatency()
+{
+    const auto asked = latencyModesAsked.exchange (0);
+    for (const auto mode : { JackCaptureLatency, JackPlaybackLatency })
+        if ((asked & (1u << (unsigned) mode)) != 0)
+            reportLatency (mode);
+}
+
 void LiveClient::reportLatency (jack_latency_callback_mode_t mode)
 {
     const auto delay = (jack_nframes_t) latency.load();
@@ -285,6 +305,31 @@ void LiveClient::follow (const Routing& r)
 {
     routing = r;
     graphChanged.store (true);
+}
+
+void LiveClient::redirectOutputs (const std::optional<PortChoice>& out)
+{
+    const std::set<std::string> own { jack_port_name (outputs[0]), jack_port_name (outputs[1]) };
+    for (auto entry = attempted.begin(); entry != attempted.end();)
+    {
+        const auto& [from, to] = entry->first;
+        if (own.count (from) == 0)
+        {
+            ++entry;
+            continue;
+        }
+        if (entry->second)
+            jack_disconnect (client, from.c_str(), to.c_str());
+        entry = attempted.erase (entry);
+    }
+    routing.out = out;
+    graphChanged.store (true);
+}
+
+std::string LiveClient::portNamed (jack_port_id_t id) const
+{
+    const auto* port = jack_port_by_id (client, id);
+    return port != nullptr ? jack_port_name (port) : std::string {};
 }
 
 bool LiveClient::isOwn (std::string_view port) const

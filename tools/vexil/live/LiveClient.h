@@ -41,7 +41,8 @@ public:
     // (parameters already set) for the server's rate. Throws NoServer when no
     // server is running, CliError when the client cannot be opened.
     LiveClient (VexilProcessor& processor, const juce::String& name);
-    // Deactivates and closes the client.
+    // Deactivates and closes the client. Its callbacks stop calling into
+    // libjack first: PipeWire's can deadlock otherwise.
     ~LiveClient();
 
     LiveClient (const LiveClient&) = delete;
@@ -61,6 +62,9 @@ public:
         std::optional<PortChoice> main, sidechain, out;
     };
     void follow (const Routing& routing);
+    // Sends the outputs elsewhere: the connections made to the old choice go
+    // (those made by hand stay) and the new ones are made by connectNewPorts().
+    void redirectOutputs (const std::optional<PortChoice>& out);
 
     // Not the process thread: connects every port the routing names that has
     // not been connected since it appeared, and returns what it tried. A connection taken away by hand stays
@@ -70,12 +74,17 @@ public:
     bool graphHasChanged() const { return graphChanged.load(); }
     int getConnectionCount() const { return connectionCount; }
     bool hasPort (const std::string& name) const;
+    // The full name of the port with JACK's id, or empty.
+    std::string portNamed (jack_port_id_t id) const;
     // The sound hardware's playback ports, but those of the client named except.
     std::vector<std::string> physicalOutputs (const std::string& except) const;
 
     // Not the process thread: prepares again after a rate change, waiting for
     // a running period to finish. True when it did.
     bool prepareIfStale();
+    // Not JACK's threads: reports the latency the server asked for since the
+    // last call, where the server's own thread cannot (PipeWire).
+    void reportAskedLatency();
 
     juce::String getClientName() const;
     juce::StringArray getInputNames() const;  // full names, main then sidechain
@@ -109,6 +118,7 @@ private:
     void processPiece (int offset, int frames, int periodFrames);
     void writeSilence (int frames);
     void prepare (double rate);
+    void latencyAsked (jack_latency_callback_mode_t mode);
     void reportLatency (jack_latency_callback_mode_t mode);
     std::vector<std::string> portsThere (unsigned long flags) const; // but this client's
     bool isOwn (std::string_view port) const;
@@ -137,6 +147,11 @@ private:
 
     std::atomic<int> xruns { 0 };
     std::atomic<bool> serverGone { false };
+    std::atomic<bool> closing { false }; // no more calls into libjack from its callbacks
+    // PipeWire's JACK layer asks for latencies on its own thread while it holds a
+    // lock that setting one takes again: there the asking is answered from another thread.
+    const bool latencyFromOwnThread;
+    std::atomic<unsigned> latencyModesAsked { 0 };
     std::atomic<std::uint64_t> busyNanos { 0 }, periodNanos { 0 };
     std::atomic<double> peakShare { 0.0 };
 };

@@ -1,7 +1,10 @@
 #include "LiveCommand.h"
 
+#include "ExitDeadline.h"
+#include "FollowedOutput.h"
 #include "InputLines.h"
 #include "LiveClient.h"
+#include "PipeWireGraph.h"
 #include "PipeWireSink.h"
 #include "VexilProcessor.h"
 #include "common/CliError.h"
@@ -64,14 +67,16 @@ LiveArguments argumentsFrom (const ParsedOptions& options)
 
 // How the ducking goes, in a line that keeps its width, so that what is
 // typed after it stays where it is.
-juce::String describeStatus (const LiveClient::Status& s, int period, int connections)
+juce::String describeStatus (const LiveClient::Status& s, int period, int connections,
+                             const juce::String& goesTo)
 {
     const auto number = [] (double v, int width) { return juce::String (v, 1).paddedLeft (' ', width); };
     return "sidechain " + number (s.sidechainDb, 6) + " dB  reduction " + number (s.reductionDb, 4) +
            " dB  period " + juce::String (period).paddedLeft (' ', 4) + "  used " +
            number (100.0 * s.periodShare, 5) + " % (peak " + number (100.0 * s.peakPeriodShare, 5) +
            " %)  xruns " + juce::String (s.xruns).paddedLeft (' ', 3) + "  links " +
-           juce::String (connections).paddedLeft (' ', 2) + "  ";
+           juce::String (connections).paddedLeft (' ', 2) + "  " +
+           (goesTo.isEmpty() ? "" : "to " + goesTo + "  ");
 }
 
 struct Terminal
@@ -156,16 +161,16 @@ std::unique_ptr<LiveClient> openClient (VexilProcessor& processor, const LiveArg
     return nullptr;
 }
 
-// Where the ducked music goes when the music comes from the device: the
-// first output of the sound hardware, as the desktop's would be.
-std::optional<PortChoice> hardwareOutput (const LiveClient& client, const PipeWireSink& sink)
+// The device for players, refused when one of its name is there already
+// (two would share the name players are sent to, and their ports the name JACK gives them).
+std::unique_ptr<PipeWireSink> makeSink (const juce::String& name)
 {
-    const auto ports = client.physicalOutputs (sink.getDescription());
-    if (ports.empty())
-        return std::nullopt;
-    return PortChoice::parse ("--out",
-                              juce::String (PortChoice::literal (ports.front())) + "," +
-                                  PortChoice::literal (ports[std::min<size_t> (1, ports.size() - 1)]));
+    const auto description = name.toStdString();
+    const auto graph = PipeWireGraph::read();
+    if (graph.nodeDescribed (description) || graph.nodeNamed (PipeWireSink::nodeNameFor (description)))
+        throw CliError ("there is an output device named '" + description +
+                        "' already (another vexil live?); name this one otherwise with --sink NAME");
+    return std::make_unique<PipeWireSink> (description);
 }
 
 enum class SessionEnd
@@ -179,13 +184,14 @@ SessionEnd runSession (LiveClient& client, VexilProcessor& processor, const Live
 {
     client.activate();
     std::unique_ptr<PipeWireSink> sink;
+    std::unique_ptr<FollowedOutput> followed;
     auto routing = a.routing;
     if (a.sink)
     {
         if (!LiveClient::isPipeWire())
             throw CliError (
                 "--sink needs PipeWire: on a PipeWire desktop, start it as 'pw-jack vexil live --sink'");
-        sink = std::make_unique<PipeWireSink> (a.sink->toStdString());
+        sink = makeSink (*a.sink);
         routing.main =
             PortChoice::parse ("--sink", PortChoice::literal (sink->getDescription()) + ":monitor_*");
         if (!routing.out)
@@ -193,34 +199,44 @@ SessionEnd runSession (LiveClient& client, VexilProcessor& processor, const Live
             // The device takes a moment to appear, and the hardware is listed after it.
             for (int i = 0; i < 50 && !client.hasPort (sink->getDescription() + ":monitor_FL"); ++i)
                 std::this_thread::sleep_for (std::chrono::milliseconds (20));
-            routing.out = hardwareOutput (client, *sink);
-            if (!routing.out)
-                terminal.note ("found no sound hardware to send the music to; name it with --out");
+            followed = std::make_unique<FollowedOutput> (*sink);
         }
     }
     client.follow (routing);
     introduce (client, a, sink.get(), terminal.out);
+    if (followed != nullptr)
+    {
+        if (const auto said = followed->update (client, true))
+            terminal.note (*said);
+        else
+            terminal.note ("found no sound hardware to send the music to; name it with --out");
+    }
 
     constexpr auto statusInterval = std::chrono::milliseconds (250);
     constexpr auto scanInterval = std::chrono::seconds (1);
     auto nextStatus = clock::now(), nextScan = clock::now();
     int shownPeriod = client.getPeriod();
+    // Stopped together with the server (as at logout), it was asked to stop: a
+    // signal sent before the server went has been handled by the time that shows.
+    const auto ended = []
+    { return pendingInterruption() != 0 ? SessionEnd::interrupted : SessionEnd::serverGone; };
     while (pendingInterruption() == 0)
     {
         if (client.serverHasGone())
-            return SessionEnd::serverGone;
+            return ended();
         if (sink != nullptr && sink->hasEnded())
         {
             // pw-cli goes with a server that stops, and may notice it first.
             for (int i = 0; i < 40 && !client.serverHasGone(); ++i)
                 std::this_thread::sleep_for (std::chrono::milliseconds (25));
             if (client.serverHasGone())
-                return SessionEnd::serverGone;
+                return ended();
             throw CliError ("pw-cli has ended, and the output device '" + sink->getDescription() +
                             "' with it");
         }
 
         terminal.takeLines (processor, 50);
+        client.reportAskedLatency();
 
         if (client.prepareIfStale())
             terminal.note ("the server now runs at " + describeTiming (client) +
@@ -231,7 +247,11 @@ SessionEnd runSession (LiveClient& client, VexilProcessor& processor, const Live
             terminal.note ("now " + juce::String (shownPeriod) + "-frame periods; ducking carries on");
         }
 
-        if (client.graphHasChanged() || clock::now() >= nextScan)
+        const bool scanDue = clock::now() >= nextScan;
+        if (followed != nullptr)
+            if (const auto said = followed->update (client, scanDue))
+                terminal.note (*said);
+        if (client.graphHasChanged() || scanDue)
         {
             for (const auto& c : client.connectNewPorts())
                 terminal.note ((c.made ? "connected " : "JACK refused to connect ") + juce::String (c.from) +
@@ -241,8 +261,9 @@ SessionEnd runSession (LiveClient& client, VexilProcessor& processor, const Live
 
         if (clock::now() >= nextStatus)
         {
-            terminal.status.show (
-                describeStatus (client.takeStatus(), shownPeriod, client.getConnectionCount()));
+            terminal.status.show (describeStatus (client.takeStatus(), shownPeriod,
+                                                  client.getConnectionCount(),
+                                                  followed != nullptr ? followed->where() : juce::String()));
             nextStatus = clock::now() + statusInterval;
         }
     }
@@ -258,6 +279,8 @@ int runLive (const ParsedOptions& options, std::ostream& out, std::ostream& err)
     applyChoices (processor, a.parameters);
 
     Terminal terminal { .status = StatusLine (err, !a.quiet && isTerminal (err)), .out = out, .err = err };
+    // Declared after the processor and before the client, so it watches the client's whole end.
+    const ExitDeadline deadline (std::chrono::milliseconds (750));
     while (auto client = openClient (processor, a, terminal))
     {
         if (runSession (*client, processor, a, terminal) == SessionEnd::interrupted)

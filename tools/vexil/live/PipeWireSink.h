@@ -1,8 +1,8 @@
 #pragma once
 
-#include <string>
+#include "CompanionProgram.h"
 
-#include <sys/types.h>
+#include <string>
 
 namespace vexil::cli
 {
@@ -15,20 +15,23 @@ class PipeWireSink final
 public:
     // Throws CliError when pw-cli cannot be started.
     explicit PipeWireSink (const std::string& description);
-    ~PipeWireSink();
 
     PipeWireSink (const PipeWireSink&) = delete;
     PipeWireSink& operator= (const PipeWireSink&) = delete;
 
     // The name its ports carry for JACK clients ("ZK Vexil (music):monitor_FL").
     const std::string& getDescription() const { return description; }
+    // The node's name, the same on every run for the same description, so that
+    // the desktop sends a player that was moved to it there again after a restart.
+    const std::string& getNodeName() const { return nodeName; }
+
+    static std::string nodeNameFor (const std::string& description);
 
     // pw-cli has ended, and the device with it.
-    bool hasEnded();
+    bool hasEnded() { return pwCli.hasEnded(); }
 
 private:
-    std::string description;
-    pid_t pid = -1;
-    int input = -1;
+    std::string description, nodeName;
+    CompanionProgram pwCli;
 };
 } // namespace vexil::cli

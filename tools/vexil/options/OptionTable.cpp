@@ -152,7 +152,8 @@ constexpr OptionRow table[] = {
       .isFile = true,
       .section = HelpSection::episodes,
       .help = "write a JSON report of every job: files, settings, loudness\n"
-              "and true peak in and out, gain applied, time taken" },
+              "and true peak in and out, gain applied, the voice's\n"
+              "intelligibility before and after, time taken" },
 
     { .id = OptionId::clientName,
       .name = "--name",
@@ -194,7 +195,8 @@ constexpr OptionRow table[] = {
       .section = HelpSection::live,
       .help = "PipeWire: make an output device NAME (default: ZK Vexil (music))\n"
               "for players to play into; the music comes from it, and without\n"
-              "--out goes on to the sound hardware; it is removed on exit" },
+              "--out goes on to the default output, following it as it changes;\n"
+              "it keeps its name from run to run and is removed on exit" },
     { .id = OptionId::wait,
       .name = "--wait",
       .commands = { live },

@@ -47,6 +47,8 @@ picks its format; when OUT is a folder (always with several pairs) each output
 takes its MAIN's name. A failing job does not stop the others; the exit status is
 0 only if every job succeeded. With --mix, --loudness or --report, each job's line
 gives the integrated loudness, loudness range and true peak of MAIN and of OUT.
+Every job's line gives the voice's intelligibility over MAIN and over the ducked
+MAIN (ESTOI, about 0 to 1) and how much the ducking changed MAIN's loudness.
 )" },
     { HelpSection::live, Command::live, "live options",
       R"(Ports are JACK's client:port names or shell-style patterns ('Firefox:*',

@@ -1,6 +1,7 @@
 #include "DemoCommand.h"
 
 #include "DemoMaterial.h"
+#include "JobReport.h"
 #include "ParameterAccess.h"
 #include "ParameterTable.h"
 #include "ProgressBar.h"
@@ -11,6 +12,7 @@
 #include "render/audio/AudioFiles.h"
 #include "render/audio/BufferSource.h"
 #include "render/audio/OutputFile.h"
+#include "render/audio/TappedSource.h"
 
 #include <algorithm>
 
@@ -116,19 +118,34 @@ int runDemo (const ParsedOptions& options, std::ostream& out, std::ostream& err)
 
     const auto length = demo.music.getNumSamples();
     const double seconds = length / DemoMaterial::sampleRate;
-    BufferSource music (demo.music), voice (demo.voice);
-    OutputFile ducked (dir.getChildFile ("music-ducked.wav"), DemoMaterial::sampleRate,
-                       demo.music.getNumChannels(), 24);
+    const int channels = demo.music.getNumChannels();
+    BufferSource music (demo.music), voice (demo.voice), voiceAlone (demo.voice);
+
+    // What the ducking does for the voice and to the music, measured as the render does.
+    IntelligibilityMeter intelligibility (DemoMaterial::sampleRate, length, channels,
+                                          loudestVoiceFrame (voiceAlone, length, DemoMaterial::sampleRate,
+                                                             [] (double) { throwIfInterrupted(); }));
+    TappedSource musicTapped (music, [&] (const juce::AudioBuffer<float>& block, int first, int n)
+                              { intelligibility.addMusic (block, first, channels, n); });
+    TappedSource voiceTapped (voice, [&] (const juce::AudioBuffer<float>& block, int first, int n)
+                              { intelligibility.addVoice (block, first, demo.voice.getNumChannels(), n); });
+    LoudnessMeter musicLoudness (channels, DemoMaterial::sampleRate, LoudnessMeter::Measures::integratedOnly);
+    musicLoudness.add (demo.music, 0, 0, length);
+    MeasuredSink duckedMusic (intelligibility.ducked(), channels, DemoMaterial::sampleRate,
+                              LoudnessMeter::Measures::integratedOnly);
+
+    OutputFile ducked (dir.getChildFile ("music-ducked.wav"), DemoMaterial::sampleRate, channels, 24);
     ProgressBar bar (err, !quiet && seconds > 5.0 && isTerminal (err));
     RenderOptions rendering;
     rendering.mapColumns = plotColumns;
+    rendering.aligned = &duckedMusic;
     rendering.progress = [&bar] (double fraction)
     {
         throwIfInterrupted();
         bar.update (fraction);
     };
-    const auto result =
-        renderOffline (processor, music, voice, length, DemoMaterial::sampleRate, ducked, rendering);
+    const auto result = renderOffline (processor, musicTapped, voiceTapped, length, DemoMaterial::sampleRate,
+                                       ducked, rendering);
     ducked.commit();
     if (result.peak > 1.0f)
         err << "warning: the output peaks at +"
@@ -144,6 +161,9 @@ int runDemo (const ParsedOptions& options, std::ostream& out, std::ostream& err)
         out << "demo written to " << dir.getFullPathName() << ": music.wav, voice.wav, music-ducked.wav\n";
         out << "picture: " << plotFile.getFullPathName() << "\n";
         out << summarise (result.reduction, demo, seconds, data.bandLo, data.bandHi);
+        out << describeDucking (intelligibility.finish(),
+                                duckedMusic.figures().integrated - musicLoudness.figures().integrated)
+            << "\n";
     }
     return 0;
 }

@@ -44,6 +44,20 @@ juce::var fileEntry (const juce::File& file, const std::optional<LoudnessFigures
     return o;
 }
 
+juce::String signedNumber (double value, int decimals)
+{
+    return (value >= 0.0 ? "+" : "") + juce::String (value, decimals);
+}
+
+juce::var intelligibilityEntry (const Intelligibility& intelligibility)
+{
+    auto* o = new juce::DynamicObject();
+    o->setProperty ("before", number (intelligibility.before));
+    o->setProperty ("after", number (intelligibility.after));
+    o->setProperty ("gain", number (intelligibility.after - intelligibility.before));
+    return o;
+}
+
 juce::var jobEntry (const JobOutcome& job)
 {
     const auto& r = job.result;
@@ -56,6 +70,8 @@ juce::var jobEntry (const JobOutcome& job)
     o->setProperty ("output", fileEntry (job.files.out, r.output));
     o->setProperty ("gainDb", r.gain ? juce::var (r.gain->gainDb) : juce::var());
     o->setProperty ("shortfallLu", r.gain ? juce::var (r.gain->shortfall) : juce::var());
+    o->setProperty ("intelligibility", job.ok ? intelligibilityEntry (r.intelligibility) : juce::var());
+    o->setProperty ("musicLoudnessChangeDb", job.ok ? number (r.musicLoudnessChangeDb) : juce::var());
     o->setProperty ("audioSeconds", job.audioSeconds);
     o->setProperty ("timeTakenSeconds", job.elapsedSeconds);
     return o;
@@ -95,6 +111,23 @@ juce::String describe (const JobOutcome& outcome)
     if (r.gain && r.gain->shortfall > 0.0)
         text << ", " << juce::String (r.gain->shortfall, 1)
              << " LU short of the target under the true-peak ceiling";
+    text << "; " << describeDucking (r.intelligibility, r.musicLoudnessChangeDb);
+    return text;
+}
+
+juce::String describeDucking (const Intelligibility& intelligibility, double musicLoudnessChangeDb)
+{
+    const auto [before, after] = intelligibility;
+    juce::String text = "voice intelligibility (ESTOI) ";
+    if (std::isfinite (before) && std::isfinite (after))
+        text << juce::String (before, 3) << " -> " << juce::String (after, 3) << " ("
+             << signedNumber (after - before, 3) << ")";
+    else
+        text << "not measured (the voice is silent or too short)";
+    if (std::isfinite (musicLoudnessChangeDb))
+        text << ", music " << signedNumber (musicLoudnessChangeDb, 1) << " dB";
+    else
+        text << ", music silent";
     return text;
 }
 

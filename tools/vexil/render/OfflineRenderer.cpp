@@ -109,10 +109,18 @@ RenderResult renderOffline (VexilProcessor& processor, SampleSource& main, Sampl
             reductionColumns->blockStarts (start);
         processor.processBlock (block, midi);
 
-        // output sample i of the block is input sample start + i - skip
-        const auto from = (int) std::clamp (skip - start, (juce::int64) 0, (juce::int64) n);
-        const auto count =
-            (int) juce::jlimit ((juce::int64) 0, (juce::int64) (n - from), length + skip - start - from);
+        // output sample i of the block is input sample start + i - delay; where
+        // it is sample 0 .. length - 1, from and count of the block
+        const auto span = [&] (int delay)
+        {
+            const auto from = (int) std::clamp (delay - start, (juce::int64) 0, (juce::int64) n);
+            return std::pair (from, (int) juce::jlimit ((juce::int64) 0, (juce::int64) (n - from),
+                                                        length + delay - start - from));
+        };
+        const auto [from, count] = span (skip);
+        if (options.aligned != nullptr)
+            if (const auto [alignedFrom, alignedCount] = span (result.latency); alignedCount > 0)
+                options.aligned->write (block, alignedFrom, alignedCount);
         if (count > 0)
         {
             out.write (block, from, count);

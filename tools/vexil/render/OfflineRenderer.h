@@ -14,6 +14,9 @@ struct RenderOptions
     bool keepLatency = false; // write the host-like, delayed output
     int blockSize = 512;
     int mapColumns = 0; // > 0: record spectrograms and the reduction over time for a plot
+    // Gets the output lined up with main as well, whatever keepLatency says
+    // (with it, the tail is not flushed, so this ends the latency short).
+    SampleSink* aligned = nullptr;
     // Fraction done, called now and then; may throw to stop the render.
     std::function<void (double)> progress;
 };

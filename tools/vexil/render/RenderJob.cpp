@@ -5,6 +5,7 @@
 #include "dsp/BandMask.h"
 #include "render/audio/OutputFile.h"
 #include "render/audio/Resampler.h"
+#include "render/audio/TappedSource.h"
 #include "render/audio/VoiceMix.h"
 
 namespace vexil::cli
@@ -112,15 +113,14 @@ JobResult RenderJob::run (const std::function<void (double)>& progress)
     const double rate = main->getSampleRate();
     const int channels = main->getNumChannels();
     const bool measure = settings.measure || settings.mix || settings.loudness.has_value();
+    using Measures = LoudnessMeter::Measures;
 
-    std::optional<MeasuredSource> measuredMain, measuredSidechain;
-    SampleSource* mainSource = &*main;
+    // MAIN's integrated loudness is always measured, for the music's change.
+    MeasuredSource measuredMain (*main, rate, measure ? Measures::all : Measures::integratedOnly);
+    std::optional<MeasuredSource> measuredSidechain;
     SampleSource* sidechainSource = &*sidechain;
     if (measure)
-    {
-        mainSource = &measuredMain.emplace (*main, main->getSampleRate());
         sidechainSource = &measuredSidechain.emplace (*sidechain, sidechain->getSampleRate());
-    }
     std::optional<Resampler> resampled;
     auto& sidechainAtRate = atRate (*sidechainSource, *sidechain, rate, resampled);
 
@@ -133,10 +133,9 @@ JobResult RenderJob::run (const std::function<void (double)>& progress)
                     firstPass || settings.asFloat ? 32 : main->getBitsPerSample());
 
     // What is written is measured, so the voice joins before the meter.
-    std::optional<MeasuredSink> measuredOutput;
-    SampleSink* sink = &out;
-    if (measure)
-        sink = &measuredOutput.emplace (out, channels, rate);
+    // Without the voice, that is the ducked music, whose loudness is always wanted.
+    MeasuredSink measuredOutput (out, channels, rate, measure ? Measures::all : Measures::integratedOnly);
+    SampleSink* sink = &measuredOutput;
 
     // The voice for the mix is read once more, from its own start.
     std::optional<InputFile> voiceFile;
@@ -150,22 +149,52 @@ JobResult RenderJob::run (const std::function<void (double)>& progress)
                              juce::Decibels::decibelsToGain (settings.voiceGainDb, -1000.0f));
     }
 
-    const double renderShare = firstPass ? 0.8 : 1.0;
+    // Dropping ESTOI's silent frames needs the voice's loudest frame from the
+    // start: a first pass reads the voice alone, as the render will, and keeps
+    // nothing but that frame's energy; the measure itself then streams.
+    constexpr double voiceShare = 0.1;
+    const double renderEnd = firstPass ? 0.8 : 1.0;
+    double loudestFrame = 0.0;
+    {
+        InputFile voice (files.sidechain, "sidechain");
+        std::optional<Resampler> voiceAtRate;
+        loudestFrame = loudestVoiceFrame (atRate (voice, voice, rate, voiceAtRate), outputLength, rate,
+                                          [&] (double fraction) { progress (fraction * voiceShare); });
+    }
+    IntelligibilityMeter intelligibility (rate, outputLength, channels, loudestFrame);
+    TappedSource mainTapped (measuredMain, [&] (const juce::AudioBuffer<float>& block, int first, int n)
+                             { intelligibility.addMusic (block, first, channels, n); });
+    TappedSource sidechainTapped (sidechainAtRate,
+                                  [&] (const juce::AudioBuffer<float>& block, int first, int n) {
+                                      intelligibility.addVoice (block, first, sidechain->getNumChannels(), n);
+                                  });
+    // The music after ducking, lined up, before the voice joins it; measured
+    // here only when the output is a mix.
+    std::optional<MeasuredSink> duckedMusic;
+    if (mix)
+        duckedMusic.emplace (intelligibility.ducked(), channels, rate, Measures::integratedOnly);
+
     RenderOptions options;
     options.keepLatency = settings.keepLatency;
     options.mapColumns = files.plot != juce::File() ? plotColumns : 0;
-    options.progress = [&] (double fraction) { progress (fraction * renderShare); };
+    options.aligned = duckedMusic ? &*duckedMusic : &intelligibility.ducked();
+    options.progress = [&] (double fraction) { progress (voiceShare + fraction * (renderEnd - voiceShare)); };
     const auto rendered =
-        renderOffline (processor, *mainSource, sidechainAtRate, outputLength, rate, *sink, options);
+        renderOffline (processor, mainTapped, sidechainTapped, outputLength, rate, *sink, options);
     out.commit();
 
     JobResult result;
     if (measure)
     {
-        result.main = measuredMain->figures();
+        result.main = measuredMain.figures();
         result.sidechain = measuredSidechain->figures();
-        result.output = measuredOutput->figures();
+        result.output = measuredOutput.figures();
     }
+    result.intelligibility = intelligibility.finish();
+    // before a target's gain: the ducker's own change
+    result.musicLoudnessChangeDb =
+        (duckedMusic ? duckedMusic->figures() : measuredOutput.figures()).integrated -
+        measuredMain.figures().integrated;
 
     if (settings.loudness)
     {
@@ -181,7 +210,7 @@ JobResult RenderJob::run (const std::function<void (double)>& progress)
         OutputFile normalised (files.out, rate, channels, settings.asFloat ? 32 : main->getBitsPerSample());
         result.output =
             copyWithGain (firstPass->getFile(), normalised, result.gain->gainDb,
-                          [&] (double fraction) { progress (renderShare + fraction * (1.0 - renderShare)); });
+                          [&] (double fraction) { progress (renderEnd + fraction * (1.0 - renderEnd)); });
         normalised.commit();
         progress (1.0);
         if (result.gain->shortfall > 0.0)

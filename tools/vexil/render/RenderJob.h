@@ -3,6 +3,7 @@
 #include "OfflineRenderer.h"
 #include "VexilProcessor.h"
 #include "render/audio/InputFile.h"
+#include "render/audio/IntelligibilityMeter.h"
 #include "render/audio/LoudnessTarget.h"
 #include "render/plot/Plot.h"
 
@@ -26,7 +27,7 @@ struct JobSettings
     bool mix = false;                       // write the ducked main with the sidechain added
     float voiceGainDb = 0.0f;               // the sidechain's level in the mix
     std::optional<LoudnessTarget> loudness; // one gain for the whole output, to land on it
-    bool measure = false;                   // measure the inputs and the output (always with mix or loudness)
+    bool measure = false; // measure the inputs and the output in full (always with mix or loudness)
 };
 
 // What a finished job found and did.
@@ -35,6 +36,12 @@ struct JobResult
     juce::String warning;                                   // for the user, or empty
     std::optional<LoudnessFigures> main, sidechain, output; // when measured
     std::optional<StaticGain> gain;                         // with a loudness target
+    // What the ducking did, always measured: the voice's ESTOI over the music
+    // and over the ducked music, and the ducked music's integrated loudness
+    // minus main's, before the mix and before a target's gain (the ducker's
+    // own change). Not finite where unmeasurable: a silent voice, a silent music.
+    Intelligibility intelligibility { std::nan (""), std::nan ("") };
+    double musicLoudnessChangeDb = std::nan ("");
 };
 
 // One render from files to files, in constant memory whatever the length.

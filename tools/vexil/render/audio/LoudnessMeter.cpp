@@ -12,8 +12,9 @@ namespace vexil::cli
 namespace
 {
 // Histograms rather than a list of every block, so memory does not grow with the length.
-constexpr int modes = EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK | EBUR128_MODE_SAMPLE_PEAK |
-                      EBUR128_MODE_HISTOGRAM;
+constexpr int allModes = EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK |
+                         EBUR128_MODE_SAMPLE_PEAK | EBUR128_MODE_HISTOGRAM;
+constexpr int integratedModes = EBUR128_MODE_I | EBUR128_MODE_HISTOGRAM;
 constexpr int interleavedFrames = 4096;
 
 double toDecibels (double gain)
@@ -28,10 +29,11 @@ struct LoudnessMeter::State
     std::vector<float> interleaved;
 };
 
-LoudnessMeter::LoudnessMeter (int numChannels, double sampleRate)
+LoudnessMeter::LoudnessMeter (int numChannels, double sampleRate, Measures measures)
     : state (std::make_unique<State>())
 {
-    state->meter = ebur128_init ((unsigned) numChannels, (unsigned long) sampleRate, modes);
+    state->meter = ebur128_init ((unsigned) numChannels, (unsigned long) sampleRate,
+                                 measures == Measures::all ? allModes : integratedModes);
     if (state->meter == nullptr)
         throw CliError ("cannot measure the loudness of " + std::to_string (numChannels) + " channels at " +
                         std::to_string ((long) sampleRate) + " Hz");
@@ -70,6 +72,8 @@ LoudnessFigures LoudnessMeter::figures() const
                        : -std::numeric_limits<double>::infinity();
     f.range = ebur128_loudness_range (state->meter, &value) == EBUR128_SUCCESS ? value : 0.0;
 
+    if ((state->meter->mode & EBUR128_MODE_TRUE_PEAK) != EBUR128_MODE_TRUE_PEAK)
+        return f;
     double truePeak = 0.0, samplePeak = 0.0;
     for (unsigned ch = 0; ch < state->meter->channels; ++ch)
     {
@@ -83,9 +87,9 @@ LoudnessFigures LoudnessMeter::figures() const
     return f;
 }
 
-MeasuredSource::MeasuredSource (SampleSource& source, double sampleRate)
+MeasuredSource::MeasuredSource (SampleSource& source, double sampleRate, LoudnessMeter::Measures measures)
     : input (source)
-    , meter (source.getNumChannels(), sampleRate)
+    , meter (source.getNumChannels(), sampleRate, measures)
 {
 }
 
@@ -95,9 +99,10 @@ void MeasuredSource::read (juce::AudioBuffer<float>& block, int firstChannel, in
     meter.add (block, firstChannel, 0, numSamples);
 }
 
-MeasuredSink::MeasuredSink (SampleSink& next, int numChannels, double sampleRate)
+MeasuredSink::MeasuredSink (SampleSink& next, int numChannels, double sampleRate,
+                            LoudnessMeter::Measures measures)
     : output (next)
-    , meter (numChannels, sampleRate)
+    , meter (numChannels, sampleRate, measures)
 {
 }
 

@@ -21,8 +21,16 @@ struct LoudnessFigures
 class LoudnessMeter
 {
 public:
+    // Everything, or the integrated loudness alone (a fraction of the work:
+    // the true peak's oversampling is most of it), the rest left at 0.
+    enum class Measures
+    {
+        all,
+        integratedOnly
+    };
+
     // Throws CliError if the library cannot measure this many channels at this rate.
-    LoudnessMeter (int numChannels, double sampleRate);
+    LoudnessMeter (int numChannels, double sampleRate, Measures measures = Measures::all);
     ~LoudnessMeter();
 
     LoudnessMeter (const LoudnessMeter&) = delete;
@@ -42,7 +50,8 @@ private:
 class MeasuredSource final : public SampleSource
 {
 public:
-    MeasuredSource (SampleSource& input, double sampleRate);
+    MeasuredSource (SampleSource& input, double sampleRate,
+                    LoudnessMeter::Measures measures = LoudnessMeter::Measures::all);
 
     int getNumChannels() const override { return input.getNumChannels(); }
     void read (juce::AudioBuffer<float>& block, int firstChannel, int numSamples) override;
@@ -58,7 +67,8 @@ private:
 class MeasuredSink final : public SampleSink
 {
 public:
-    MeasuredSink (SampleSink& output, int numChannels, double sampleRate);
+    MeasuredSink (SampleSink& output, int numChannels, double sampleRate,
+                  LoudnessMeter::Measures measures = LoudnessMeter::Measures::all);
 
     void write (const juce::AudioBuffer<float>& block, int startSample, int numSamples) override;
 
