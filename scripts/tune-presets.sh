@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Judges the factory presets on real material: game music from Debian's packages
 # under recorded and synthetic speech, against LSP's broadband sidechain
-# compressor at the same loss of music loudness (see README, "Factory presets").
-#   scripts/tune-presets.sh check [--vexil PATH]   fails when a preset no longer meets its claim
-#   scripts/tune-presets.sh tune  [--vexil PATH] [--out FILE]   the full figures, on longer pairings
+# compressor at the same loss of music loudness, with vexil render's ESTOI
+# (see README, "Factory presets").
+#   scripts/tune-presets.sh check [--vexil PATH]   renders each preset and its matched
+#       compressor (scripts/lib/preset-matches.json) once per pairing; fails when a
+#       preset no longer meets its claim
+#   scripts/tune-presets.sh tune  [--vexil PATH] [--out FILE]   finds the voice levels and
+#       the compressor's matching settings again and rewrites preset-matches.json
 #   scripts/tune-presets.sh sweep --preset SLUG --grid JSON [--vexil PATH]   tries settings on one preset
-# Material and compressor renders are kept in $VEXIL_CACHE/presets-material.
+# Material is kept in $VEXIL_CACHE/presets-material.
 set -euo pipefail
 source "$(dirname "$0")/lib/cached-build.sh"
 source "$(dirname "$0")/lib/die.sh"

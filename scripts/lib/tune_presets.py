@@ -2,10 +2,12 @@
 
 Each pairing is a piece of game music from a Debian package under a voice
 (recorded actors from Fish Fillets NG in Czech and Dutch, espeak-ng in English
-and German). A preset for a voice wins when its intelligibility gain (ESTOI of
-voice + ducked music against the voice, minus the same before ducking) is at
-least that of LSP's broadband sidechain compressor at the same loss of music
-loudness. Run through scripts/tune-presets.sh.
+and German). A preset for a voice wins when its intelligibility gain (vexil
+render's ESTOI of voice + ducked music against the voice, minus the same before
+ducking) is at least that of LSP's broadband sidechain compressor at the same
+loss of music loudness. `tune` finds the compressor's matching settings and
+writes them to preset-matches.json; `check` renders those once per pairing.
+Run through scripts/tune-presets.sh.
 """
 
 import argparse
@@ -22,14 +24,14 @@ from pathlib import Path
 
 import numpy as np
 import scipy.io.wavfile as wavfile
-from scipy.signal import lfilter, resample_poly
+from scipy.signal import lfilter
 
 RATE = 48000
 REPO = Path(__file__).resolve().parents[2]
 LSP_URI = "http://lsp-plug.in/plugins/lv2/sc_compressor_stereo"
 
 # Bumped whenever the way material is cut changes, so the cache is remade.
-MATERIAL_RECIPE = 3
+MATERIAL_RECIPE = 4
 
 MUSIC_PACKAGES = ["wesnoth-1.16-music", "nexuiz-music", "singularity-music"]
 SPEECH_PACKAGES = ["fillets-ng-data-cs", "fillets-ng-data-nl"]
@@ -82,13 +84,11 @@ PAIRINGS = [
     ("de-espeak", "wesnoth-northerners"),
 ]
 
-MODES = {
-    # The check judges on the tuning material itself, so a claim means the same in
-    # both; what makes it quick is the cache of material and compressor sweeps.
-    "check": {"seconds": 24.0, "ratios": [2.0, 4.0, 8.0]},
-    "tune": {"seconds": 24.0, "ratios": [2.0, 4.0, 8.0]},
-}
+SECONDS = 24.0
+RATIOS = [2.0, 4.0, 8.0]
 TARGET_ESTOI_BEFORE = 0.5
+# The voice levels in MATCHES must still give this before ducking, else tune again.
+BEFORE_TOLERANCE = 0.005
 MUSIC_LUFS = -23.0
 # Below the compressor's gain on one pairing by more than this fails a preset. At
 # 0.01 every voice preset fails on the Dutch woman over Wesnoth's elvish theme, the
@@ -96,8 +96,15 @@ MUSIC_LUFS = -23.0
 PAIRING_MARGIN = 0.05
 # A preset's loudness loss may stray this far from the depth it states.
 DEPTH_TOLERANCE_DB = 0.35
-THRESHOLDS_DB = [-60, -55, -50, -45, -40, -35, -30, -25, -20, -15, -10]
+# The compressor's loss at its recorded threshold may stray this far from the
+# preset's; about 0.005 of ESTOI on the steepest pairing.
+MATCH_TOLERANCE_DB = 0.1
+# What tune found and check replays: voice levels, the compressor's settings.
+MATCHES = REPO / "scripts" / "lib" / "preset-matches.json"
 
+
+def cores():
+    return len(os.sched_getaffinity(0))
 
 def log(*args):
     print(*args, file=sys.stderr, flush=True)
@@ -128,76 +135,6 @@ def loudness(x, rate=RATE, relative_gate=True):
     relative = -0.691 + 10 * np.log10(z.mean()) - 10
     z = z[-0.691 + 10 * np.log10(z) > relative]
     return -0.691 + 10 * np.log10(z.mean())
-
-
-def _thirdoct(fs, nfft, bands, low):
-    f = np.linspace(0, fs, nfft + 1)[: nfft // 2 + 1]
-    k = np.arange(bands)
-    lo = low * 2.0 ** ((2 * k - 1) / 6)
-    hi = low * 2.0 ** ((2 * k + 1) / 6)
-    m = np.zeros((bands, len(f)))
-    for i in range(bands):
-        a = np.argmin((f - lo[i]) ** 2)
-        b = np.argmin((f - hi[i]) ** 2)
-        m[i, a:b] = 1
-    return m
-
-
-class Estoi:
-    """Extended STOI (Jensen & Taal 2016) against one clean signal, whose
-    framing is kept for every degraded version measured against it."""
-
-    FS, FRAME, NFFT, BANDS, LOW, N, RANGE = 10000, 256, 512, 15, 150.0, 30, 40.0
-
-    def __init__(self, clean):
-        self.window = np.hanning(self.FRAME + 2)[1:-1]
-        self.octave = _thirdoct(self.FS, self.NFFT, self.BANDS, self.LOW)
-        x = self._down(clean)
-        frames = self._frames(x)
-        energy = 20 * np.log10(np.linalg.norm(frames, axis=1) + np.finfo(float).eps)
-        self.keep = energy > energy.max() - self.RANGE
-        self.length = len(x)
-        self.x = self._bands(x)
-
-    def _down(self, x):
-        x = np.asarray(x, dtype=np.float64)
-        if x.ndim == 2:
-            x = x.mean(axis=1)
-        return resample_poly(x, self.FS, RATE)
-
-    def _frames(self, x):
-        hop = self.FRAME // 2
-        n = (len(x) - self.FRAME) // hop + 1
-        idx = np.arange(self.FRAME)[None, :] + hop * np.arange(n)[:, None]
-        return x[idx] * self.window
-
-    def _bands(self, x):
-        # Silent frames of the clean signal go, as the measure defines, and the rest is
-        # overlapped and added again before the analysis.
-        hop = self.FRAME // 2
-        frames = self._frames(x[: self.length])[self.keep]
-        y = np.zeros((len(frames) - 1) * hop + self.FRAME)
-        for i, f in enumerate(frames):
-            y[i * hop : i * hop + self.FRAME] += f
-        spec = np.fft.rfft(self._frames(y), n=self.NFFT, axis=1)
-        return np.sqrt(self.octave @ (np.abs(spec.T) ** 2))
-
-    @staticmethod
-    def _segments(b, n):
-        return np.lib.stride_tricks.sliding_window_view(b, n, axis=1).transpose(1, 0, 2)
-
-    @staticmethod
-    def _normalise(s):
-        s = s - s.mean(axis=2, keepdims=True)
-        s = s / (np.linalg.norm(s, axis=2, keepdims=True) + np.finfo(float).eps)
-        s = s - s.mean(axis=1, keepdims=True)
-        return s / (np.linalg.norm(s, axis=1, keepdims=True) + np.finfo(float).eps)
-
-    def __call__(self, degraded):
-        y = self._bands(self._down(degraded))
-        xs = self._normalise(self._segments(self.x, self.N))
-        ys = self._normalise(self._segments(y, self.N))
-        return float(np.sum(xs * ys) / self.N / xs.shape[0])
 
 
 # ---------------------------------------------------------------- material
@@ -310,60 +247,72 @@ def speech(material, voice, seconds, rng):
     return np.concatenate(parts)[:want]
 
 
-def prepare(material, mode):
-    seconds = MODES[mode]["seconds"]
-    out = material / f"pairings-{MODES[mode]['seconds']:g}s"
-    manifest = out / "manifest.json"
-    recipe = {"recipe": MATERIAL_RECIPE, "seconds": seconds, "pairings": PAIRINGS, "music": MUSIC, "voices": VOICES}
+
+def pairing_names():
+    return [f"{i + 1:02d}-{voice}-over-{music}" for i, (voice, music) in enumerate(PAIRINGS)]
+
+
+def prepare_sources(material):
+    """Each pairing's music at MUSIC_LUFS and its voice at 0 LUFS, cut once."""
+    out = material / f"pairings-{SECONDS:g}s"
+    manifest = out / "sources.json"
+    recipe = {"recipe": MATERIAL_RECIPE, "seconds": SECONDS, "pairings": PAIRINGS, "music": MUSIC, "voices": VOICES}
     recipe = json.loads(json.dumps(recipe))
-    if manifest.exists() and json.loads(manifest.read_text()).get("recipe") == recipe:
-        return json.loads(manifest.read_text())["pairings"]
-    log(f"tune-presets: preparing {len(PAIRINGS)} pairings of {seconds:g} s in {out}")
+    if manifest.exists() and json.loads(manifest.read_text()) == recipe:
+        return out
+    log(f"tune-presets: preparing {len(PAIRINGS)} pairings of {SECONDS:g} s in {out}")
     out.mkdir(parents=True, exist_ok=True)
-    entries = []
-    for index, (voice, music) in enumerate(PAIRINGS):
+    for index, ((voice, music), pair) in enumerate(zip(PAIRINGS, pairing_names())):
         rng = np.random.default_rng(1000 + index)
         package, name, start, genre = MUSIC[music]
         m = decode(music_file(material, package, name), 2)
-        m = m[int(start * RATE) : int((start + seconds) * RATE)]
-        assert len(m) == int(seconds * RATE), f"{name} is shorter than {start + seconds} s"
+        m = m[int(start * RATE) : int((start + SECONDS) * RATE)]
+        assert len(m) == int(SECONDS * RATE), f"{name} is shorter than {start + SECONDS} s"
         m *= 10 ** ((MUSIC_LUFS - loudness(m)) / 20)
-        v = speech(material, voice, seconds, rng)
+        v = speech(material, voice, SECONDS, rng)
         v = np.stack([v, v], axis=1)
-        v /= 10 ** (loudness(v) / 20)  # at 0 LUFS before its level is found
-        estoi = Estoi(v)
-        lo, hi = -40.0, 10.0  # voice LUFS
-        for _ in range(14):
-            mid = (lo + hi) / 2
-            if estoi(m + v * 10 ** (mid / 20)) < TARGET_ESTOI_BEFORE:
-                lo = mid
-            else:
-                hi = mid
-        voice_lufs = (lo + hi) / 2
-        v *= 10 ** (voice_lufs / 20)
-        peak = max(np.abs(m + v).max(), np.abs(m).max())
-        assert peak < 1.0, f"{voice} over {music} clips"
-        pair = f"{index + 1:02d}-{voice}-over-{music}"
+        v /= 10 ** (loudness(v) / 20)
         write_wav(out / f"{pair}-music.wav", m)
-        write_wav(out / f"{pair}-voice.wav", v)
+        write_wav(out / f"{pair}-voice-0lufs.wav", v)
+    manifest.write_text(json.dumps(recipe))
+    return out
+
+
+def level_voices(folder, levels, final=True):
+    """Writes each pairing's voice at its level (LUFS); at the level found, peaks
+    must stay under 1 (float files carry the louder tries of the search)."""
+    for pair, level in zip(pairing_names(), levels):
+        v = read_wav(folder / f"{pair}-voice-0lufs.wav") * 10 ** (level / 20)
+        m = read_wav(folder / f"{pair}-music.wav")
+        assert not final or max(np.abs(m + v).max(), np.abs(m).max()) < 1.0, f"{pair} clips"
+        write_wav(folder / f"{pair}-voice.wav", v)
+
+
+def find_voice_levels(vexil, folder):
+    """The voice level per pairing that puts ESTOI before ducking at the target."""
+    n = len(PAIRINGS)
+    lo, hi = np.full(n, -40.0), np.full(n, 10.0)
+    for _ in range(14):
+        mid = (lo + hi) / 2
+        level_voices(folder, mid, final=False)
+        before = [e["before"] for e in estoi_of(vexil, [(folder / f"{p}-music.wav", folder / f"{p}-voice.wav") for p in pairing_names()])]
+        low = np.array(before) < TARGET_ESTOI_BEFORE
+        lo, hi = np.where(low, mid, lo), np.where(low, hi, mid)
+    return [round(float(x), 3) for x in (lo + hi) / 2]
+
+
+def load(vexil, material, levels):
+    folder = prepare_sources(material)
+    level_voices(folder, levels)
+    entries = []
+    for (voice, music), pair, level in zip(PAIRINGS, pairing_names(), levels):
+        package, name, start, genre = MUSIC[music]
         entries.append(
-            {
-                "name": pair,
-                "voice": voice,
-                "language": VOICES[voice][1],
-                "music": music,
-                "package": package,
-                "piece": name,
-                "start": start,
-                "genre": genre,
-                "musicLufs": MUSIC_LUFS,
-                "voiceLufs": round(voice_lufs, 2),
-                "estoiBefore": round(estoi(m + v), 4),
-            }
+            {"name": pair, "voice": voice, "language": VOICES[voice][1], "music": music, "package": package,
+             "piece": name, "start": start, "genre": genre, "musicLufs": MUSIC_LUFS, "voiceLufs": level}
         )
-        log(f"  {pair}: voice at {voice_lufs:.1f} LUFS over music at {MUSIC_LUFS} LUFS")
-    manifest.write_text(json.dumps({"recipe": recipe, "pairings": entries}, indent=1))
-    return entries
+    with ThreadPoolExecutor(2) as pool:
+        return list(pool.map(lambda e: Pairing(folder, e), entries))
 
 
 # ---------------------------------------------------------------- processing
@@ -377,24 +326,12 @@ class Pairing:
         self.voice_path = folder / f"{self.name}-voice.wav"
         self.music = read_wav(self.music_path)
         self.voice = read_wav(self.voice_path)
-        self.estoi = Estoi(self.voice)
-        self.before = self.estoi(self.music + self.voice)
-        self.music_lufs = loudness(self.music)
         self.music_power = loudness(self.music, relative_gate=False)
-        digest = hashlib.sha256()
-        for p in (self.music_path, self.voice_path):
-            digest.update(p.read_bytes())
-        self.digest = digest.hexdigest()[:16]
 
-    def judge(self, ducked):
-        # The cost is the loss without the relative gate: under a deep duck the gate
-        # drops the ducked blocks and the integrated loss shrinks as the cut grows.
-        return {
-            "lossDb": self.music_power - loudness(ducked, relative_gate=False),
-            "integratedLossDb": self.music_lufs - loudness(ducked),
-            "before": self.before,
-            "after": self.estoi(ducked + self.voice),
-        }
+    def loss(self, ducked):
+        # Without the relative gate: under a deep duck the gate drops the ducked
+        # blocks and the integrated loss shrinks as the cut grows.
+        return self.music_power - loudness(ducked, relative_gate=False)
 
 
 def vexil_settings_args(settings):
@@ -404,35 +341,33 @@ def vexil_settings_args(settings):
     return args
 
 
-def render_vexil(vexil, pairings, preset=None, settings=None, jobs=2):
-    """Ducks every pairing's music with a preset and/or settings; a result per pairing."""
-    with tempfile.TemporaryDirectory(prefix="tune-presets-") as tmp:
-        tmp = Path(tmp)
-        listing = tmp / "jobs.txt"
-        listing.write_text(
-            "".join(f'"{p.music_path}" "{p.voice_path}" "{tmp / (p.name + ".wav")}"\n' for p in pairings)
-        )
-        cmd = [vexil, "render", "--list", str(listing), "--quiet", "--float", "--jobs", str(jobs)]
-        cmd += ["--report", str(tmp / "report.json")]
-        if preset:
-            cmd += ["--preset", preset]
-        cmd += vexil_settings_args(settings or {})
-        run(cmd)
-        report = json.loads((tmp / "report.json").read_text())
-        by_out = {Path(j["output"]["file"]).name: j for j in report["jobs"]}
-        results = []
-        for p in pairings:
-            ducked = read_wav(tmp / (p.name + ".wav"))
-            r = p.judge(ducked)
-            job = by_out[p.name + ".wav"]
-            vexil_loss = job["main"]["loudness"]["integratedLufs"] - job["output"]["loudness"]["integratedLufs"]
-            # Our loudness agrees with vexil's (libebur128) to within 0.1 dB; the compressor is measured with ours too.
-            assert abs(vexil_loss - r["integratedLossDb"]) < 0.1, (p.name, vexil_loss, r["lossDb"])
-            if "intelligibility" in job:
-                r["vexilAfter"] = job["intelligibility"]["after"]
-            results.append(r)
-        return results
+def vexil_render(vexil, jobs, args, folder):
+    """Renders (main, voice) jobs into folder; each job's report entry, in order."""
+    listing = folder / "jobs.txt"
+    outs = [folder / f"out-{i:03d}.wav" for i in range(len(jobs))]
+    listing.write_text("".join(f'"{m}" "{v}" "{o}"\n' for (m, v), o in zip(jobs, outs)))
+    report = folder / "report.json"
+    run([vexil, "render", "--list", str(listing), "--quiet", "--float", "--force", "--jobs", str(cores()),
+         "--report", str(report)] + args)
+    by_out = {Path(j["output"]["file"]).name: j for j in json.loads(report.read_text())["jobs"]}
+    return [dict(by_out[o.name], wav=o) for o in outs]
 
+
+def estoi_of(vexil, jobs):
+    """vexil's ESTOI of each voice over its music as it is (the ducker bypassed)."""
+    with tempfile.TemporaryDirectory(prefix="tune-presets-estoi-") as tmp:
+        return [j["intelligibility"] for j in vexil_render(vexil, jobs, ["--set", "bypass=1"], Path(tmp))]
+
+
+def duck(vexil, pairings, settings):
+    """Each pairing's music ducked under its voice: its loss, ESTOI before and gain."""
+    with tempfile.TemporaryDirectory(prefix="tune-presets-") as tmp:
+        jobs = vexil_render(vexil, [(p.music_path, p.voice_path) for p in pairings], vexil_settings_args(settings), Path(tmp))
+        return [
+            {"lossDb": p.loss(read_wav(j["wav"])), "before": j["intelligibility"]["before"],
+             "gain": j["intelligibility"]["gain"]}
+            for p, j in zip(pairings, jobs)
+        ]
 
 def lv2_run_binary(material):
     src = REPO / "scripts" / "lib" / "lv2-run.c"
@@ -466,46 +401,37 @@ def compress(lv2run, pairing, threshold_db, ratio, attack, release, sidechain=No
     return y
 
 
-def compressor_curves(lv2run, material, pairing, attack, release, ratios):
-    """(threshold, loss, gain) along a threshold sweep for each ratio, cached."""
-    cache = material / "compressor-cache"
-    cache.mkdir(parents=True, exist_ok=True)
-    key = hashlib.sha256(
-        json.dumps([pairing.digest, attack, release, ratios, THRESHOLDS_DB, Path(lv2run).name, 3]).encode()
-    ).hexdigest()[:20]
-    file = cache / f"{key}.json"
-    if file.exists():
-        return json.loads(file.read_text())
-    def point(job):
-        ratio, t = job
-        r = pairing.judge(compress(lv2run, pairing, t, ratio, attack, release))
-        return [t, r["lossDb"], r["after"] - r["before"]]
-
-    jobs = [(ratio, t) for ratio in ratios for t in THRESHOLDS_DB]
-    with ThreadPoolExecutor(os.cpu_count() or 2) as pool:
-        points = list(pool.map(point, jobs))
-    curves = {str(ratio): [p for (r, _), p in zip(jobs, points) if r == ratio] for ratio in ratios}
-    file.write_text(json.dumps(curves))
-    return curves
 
 
-def compressor_gain_at(curve, loss):
-    """The compressor's gain at a loss, read off its threshold sweep.
+def compressor_gains(vexil, lv2run, runs):
+    """(pairing, threshold, ratio, attack, release) -> the compressor's loss and
+    ESTOI gain, from its output measured by vexil with the ducker bypassed."""
+    with tempfile.TemporaryDirectory(prefix="tune-presets-lsp-") as tmp:
+        tmp = Path(tmp)
 
-    Only the branch where a lower threshold loses more loudness counts: past it the
-    music under the voice falls more than 10 LU under the rest, BS.1770's relative
-    gate drops those blocks, and a deeper duck reads as a smaller loss."""
-    pts = []
-    for p in sorted(curve, key=lambda p: -p[0]):
-        if pts and p[1] < pts[-1][1] - 0.01:
-            break
-        if not pts or p[1] > pts[-1][1]:
-            pts.append(p)
-    losses = np.array([p[1] for p in pts])
-    gains = np.array([p[2] for p in pts])
-    if loss < losses[0] or loss > losses[-1]:
-        return float("nan")
-    return float(np.interp(loss, losses, gains))
+        def render(i_run):
+            i, (p, t, ratio, att, rel) = i_run
+            y = compress(lv2run, p, t, ratio, att, rel)
+            write_wav(tmp / f"in-{i:03d}.wav", y)
+            return p.loss(y)
+
+        with ThreadPoolExecutor(cores()) as pool:
+            losses = list(pool.map(render, enumerate(runs)))
+        scores = estoi_of(vexil, [(tmp / f"in-{i:03d}.wav", r[0].voice_path) for i, r in enumerate(runs)])
+    return [{"lossDb": l, "after": s["after"]} for l, s in zip(losses, scores)]
+
+
+def matched_threshold(lv2run, pairing, loss, ratio, attack, release):
+    """The threshold at which the compressor takes loss dB off the music: a lower
+    threshold always takes more, as the loss is measured without the relative gate."""
+    lo, hi = -90.0, 0.0
+    for _ in range(14):
+        mid = (lo + hi) / 2
+        if pairing.loss(compress(lv2run, pairing, mid, ratio, attack, release)) > loss:
+            lo = mid
+        else:
+            hi = mid
+    return round((lo + hi) / 2, 3)
 
 
 def check_external_sidechain(lv2run, pairing):
@@ -543,55 +469,77 @@ def as_settings(values):
     return s
 
 
-def judge_voice_preset(vexil, lv2run, material, pairings, preset, ratios, settings=None):
+
+
+def match_voice_preset(vexil, lv2run, pairings, preset, settings=None):
+    """tune: the preset's figures and, per pairing, the compressor's threshold
+    for each ratio at the preset's loss; the ratio that does best there on average."""
     values = dict(preset["values"], **(settings or {}))
-    results = render_vexil(vexil, pairings, settings=as_settings(values))
-    curves = [compressor_curves(lv2run, material, p, values["att"], values["rel"], ratios) for p in pairings]
-    # The compressor's setting: the ratio that does best on average at the matched losses,
-    # its threshold matched to the preset's loss on each pairing.
-    best = None
-    for ratio in ratios:
-        gains = [compressor_gain_at(c[str(ratio)], r["lossDb"]) for c, r in zip(curves, results)]
-        if np.all(np.isfinite(gains)) and (best is None or np.mean(gains) > np.mean(best[1])):
-            best = (ratio, gains)
-    rows = []
-    for p, r, i in zip(pairings, results, range(len(pairings))):
-        rows.append(
-            {
-                "pairing": p.name,
-                "lossDb": round(r["lossDb"], 3),
-                "integratedLossDb": round(r["integratedLossDb"], 3),
-                "before": round(r["before"], 4),
-                "gain": round(r["after"] - r["before"], 4),
-                "compressorGain": round(best[1][i], 4) if best else None,
-            }
+    ducked = duck(vexil, pairings, as_settings(values))
+    att, rel = values["att"], values["rel"]
+    combos = [(i, ratio) for ratio in RATIOS for i in range(len(pairings))]
+    with ThreadPoolExecutor(cores()) as pool:
+        thresholds = list(pool.map(lambda c: matched_threshold(lv2run, pairings[c[0]], ducked[c[0]]["lossDb"], c[1], att, rel), combos))
+    comp = compressor_gains(vexil, lv2run, [(pairings[i], t, ratio, att, rel) for (i, ratio), t in zip(combos, thresholds)])
+    by_ratio = {}
+    for (i, ratio), t, c in zip(combos, thresholds, comp):
+        by_ratio.setdefault(ratio, []).append(
+            {"thresholdDb": t, "ratio": ratio, "lossDb": c["lossDb"], "gain": c["after"] - ducked[i]["before"]}
         )
+    ratio = max(RATIOS, key=lambda r: np.mean([c["gain"] for c in by_ratio[r]]))
+    return summarise(preset, values, pairings, ducked, by_ratio[ratio])
+
+
+def summarise(preset, values, pairings, ducked, comp):
+    rows = [
+        {"pairing": p.name, "lossDb": round(d["lossDb"], 3), "before": round(d["before"], 4), "gain": round(d["gain"], 4),
+         "compressor": {"thresholdDb": c["thresholdDb"], "ratio": c["ratio"], "lossDb": round(c["lossDb"], 3),
+                        "gain": round(c["gain"], 4)}}
+        for p, d, c in zip(pairings, ducked, comp)
+    ]
     return {
         "slug": preset["slug"],
         "values": values,
-        "depthDb": float(np.mean([r["lossDb"] for r in rows])),
-        "integratedDepthDb": float(np.mean([r["integratedLossDb"] for r in rows])),
-        "gain": float(np.mean([r["gain"] for r in rows])),
-        "compressorRatio": best[0] if best else None,
-        "compressorGain": float(np.mean(best[1])) if best else float("nan"),
+        "depthDb": round(float(np.mean([r["lossDb"] for r in rows])), 3),
+        "gain": round(float(np.mean([r["gain"] for r in rows])), 4),
+        "compressorGain": round(float(np.mean([r["compressor"]["gain"] for r in rows])), 4),
         "pairings": rows,
     }
 
 
+def replay_voice_preset(vexil, lv2run, pairings, preset, recorded):
+    """check: the preset and the compressor at its recorded settings, once per pairing."""
+    values = preset["values"]
+    ducked = duck(vexil, pairings, as_settings(values))
+    settings = [recorded[p.name] for p in pairings]
+    runs = [(p, s["thresholdDb"], s["ratio"], values["att"], values["rel"]) for p, s in zip(pairings, settings)]
+    comp = compressor_gains(vexil, lv2run, runs)
+    comp = [dict(s, lossDb=c["lossDb"], gain=c["after"] - d["before"]) for s, c, d in zip(settings, comp, ducked)]
+    return summarise(preset, values, pairings, ducked, comp)
+
+
 def verdict(result, stated_depth):
     problems = []
-    if not np.isfinite(result["compressorGain"]):
-        problems.append("its loss is outside the compressor's sweep")
-        return problems
     if result["gain"] < result["compressorGain"]:
         problems.append(f"gain {result['gain']:+.4f} below the compressor's {result['compressorGain']:+.4f}")
     for row in result["pairings"]:
-        if row["gain"] < row["compressorGain"] - PAIRING_MARGIN:
-            problems.append(f"{row['pairing']}: {row['gain']:+.4f} vs the compressor's {row['compressorGain']:+.4f}")
+        c = row["compressor"]
+        if abs(c["lossDb"] - row["lossDb"]) > MATCH_TOLERANCE_DB:
+            problems.append(f"{row['pairing']}: the compressor takes {c['lossDb']:.2f} dB, the preset {row['lossDb']:.2f} dB; "
+                            "run scripts/tune-presets.sh tune")
+        if row["gain"] < c["gain"] - PAIRING_MARGIN:
+            problems.append(f"{row['pairing']}: {row['gain']:+.4f} vs the compressor's {c['gain']:+.4f}")
     if abs(result["depthDb"] - stated_depth) > DEPTH_TOLERANCE_DB:
         problems.append(f"depth {result['depthDb']:.2f} dB, not the {stated_depth:g} dB it states")
     return problems
 
+
+def show(r):
+    log(f"{r['slug']:22s} depth {r['depthDb']:5.2f} dB; ESTOI gain {r['gain']:+.4f}, compressor {r['compressorGain']:+.4f}")
+    for row in r["pairings"]:
+        c = row["compressor"]
+        log(f"    {row['pairing']:45s} loss {row['lossDb']:5.2f} dB  before {row['before']:.3f}  gain {row['gain']:+.4f}  "
+            f"compressor {c['gain']:+.4f} (ratio {c['ratio']:g}, {c['thresholdDb']:.1f} dB, loss {c['lossDb']:.2f} dB)")
 
 # ---------------------------------------------------------------- kick over bass
 
@@ -658,40 +606,9 @@ def kick_verdict(result, stated_depth):
     return problems
 
 
+
+
 # ---------------------------------------------------------------- modes
-
-
-def load(material, mode):
-    entries = prepare(material, mode)
-    folder = material / f"pairings-{MODES[mode]['seconds']:g}s"
-    with ThreadPoolExecutor(2) as pool:
-        return list(pool.map(lambda e: Pairing(folder, e), entries))
-
-
-def evaluate(vexil, lv2run, material, pairings, mode, only=None):
-    ratios = MODES[mode]["ratios"]
-    results, failures = [], []
-    for preset in factory_presets():
-        if only and preset["slug"] not in only:
-            continue
-        if preset["judge"] == "kick":
-            r = judge_kick(vexil, material, preset)
-            problems = kick_verdict(r, preset["depth"])
-            log(f"{preset['slug']:22s} depth {r['depthDb']:5.2f} dB (states {preset['depth']:g}); "
-                f"bass off under kicks {r['underKicksDb']:.2f} dB, between {r['betweenKicksDb']:.2f} dB")
-        else:
-            r = judge_voice_preset(vexil, lv2run, material, pairings, preset, ratios)
-            problems = verdict(r, preset["depth"])
-            log(f"{preset['slug']:22s} depth {r['depthDb']:5.2f} dB (states {preset['depth']:g}); "
-                f"ESTOI gain {r['gain']:+.4f}, compressor (ratio {r['compressorRatio']}) {r['compressorGain']:+.4f}")
-            for row in r["pairings"]:
-                log(f"    {row['pairing']:48s} loss {row['lossDb']:5.2f} dB  before {row['before']:.3f}  "
-                    f"gain {row['gain']:+.4f}  compressor {row['compressorGain'] if row['compressorGain'] is not None else float('nan'):+.4f}")
-        r["problems"] = problems
-        results.append(r)
-        for p in problems:
-            failures.append(f"{preset['slug']}: {p}")
-    return results, failures
 
 
 def main():
@@ -699,35 +616,89 @@ def main():
     ap.add_argument("mode", choices=["prepare", "check", "tune", "sweep"])
     ap.add_argument("--vexil", required=True)
     ap.add_argument("--material", required=True, type=Path)
-    ap.add_argument("--out", type=Path, help="where tune writes its figures (JSON)")
+    ap.add_argument("--out", type=Path, help="tune and sweep: also write every figure here (JSON)")
     ap.add_argument("--preset", action="append", help="only these presets")
     ap.add_argument("--grid", help="sweep: JSON list of settings to try on --preset")
     args = ap.parse_args()
     material = args.material
     material.mkdir(parents=True, exist_ok=True)
-    table_mode = "check" if args.mode == "check" else "tune"
+    vexil = args.vexil
     if args.mode == "prepare":
-        for m in MODES:
-            prepare(material, m)
+        prepare_sources(material)
         return 0
+    recorded = json.loads(MATCHES.read_text()) if MATCHES.exists() else None
+    if args.mode == "tune" or recorded is None:
+        if args.mode != "tune":
+            log(f"tune-presets: no {MATCHES.name}; run scripts/tune-presets.sh tune")
+            return 1
+        levels = find_voice_levels(vexil, prepare_sources(material))
+    else:
+        levels = [recorded["pairings"][name]["voiceLufs"] for name in pairing_names()]
     lv2run = lv2_run_binary(material)
-    pairings = load(material, table_mode)
+    pairings = load(vexil, material, levels)
     check_external_sidechain(lv2run, pairings[0])
+    failures = []
+    befores = [e["before"] for e in estoi_of(vexil, [(p.music_path, p.voice_path) for p in pairings])]
+    for p, b in zip(pairings, befores):
+        p.entry["estoiBefore"] = round(b, 4)
+        if abs(b - TARGET_ESTOI_BEFORE) > BEFORE_TOLERANCE:
+            failures.append(f"{p.name}: ESTOI before ducking {b:.4f}, not {TARGET_ESTOI_BEFORE}; run scripts/tune-presets.sh tune")
+
     if args.mode == "sweep":
         preset = next(p for p in factory_presets() if p["slug"] == args.preset[0])
         out = []
         for settings in json.loads(args.grid):
-            r = judge_voice_preset(args.vexil, lv2run, material, pairings, preset, MODES["tune"]["ratios"], settings)
-            worst = min(row["gain"] - (row["compressorGain"] if row["compressorGain"] is not None else np.nan) for row in r["pairings"])
-            log(f"{json.dumps(settings):80s} depth {r['depthDb']:5.2f}  gain {r['gain']:+.4f}  comp {r['compressorGain']:+.4f}  "
+            r = match_voice_preset(vexil, lv2run, pairings, preset, settings)
+            worst = min(row["gain"] - row["compressor"]["gain"] for row in r["pairings"])
+            log(f"{json.dumps(settings):70s} depth {r['depthDb']:5.2f}  gain {r['gain']:+.4f}  comp {r['compressorGain']:+.4f}  "
                 f"diff {r['gain'] - r['compressorGain']:+.4f}  worst {worst:+.4f}")
             out.append(r)
         if args.out:
             args.out.write_text(json.dumps(out, indent=1))
         return 0
-    results, failures = evaluate(args.vexil, lv2run, material, pairings, table_mode, args.preset)
+
+    results = []
+    for preset in factory_presets():
+        if args.preset and preset["slug"] not in args.preset:
+            continue
+        if preset["judge"] == "kick":
+            r = judge_kick(vexil, material, preset)
+            problems = kick_verdict(r, preset["depth"])
+            log(f"{preset['slug']:22s} depth {r['depthDb']:5.2f} dB (states {preset['depth']:g}); "
+                f"bass off under kicks {r['underKicksDb']:.2f} dB, between {r['betweenKicksDb']:.2f} dB")
+        else:
+            if args.mode == "tune":
+                r = match_voice_preset(vexil, lv2run, pairings, preset)
+            else:
+                known = recorded["presets"].get(preset["slug"])
+                if known is None or set(known["compressor"]) != set(pairing_names()):
+                    failures.append(f"{preset['slug']}: no compressor settings in {MATCHES.name}; run scripts/tune-presets.sh tune")
+                    continue
+                r = replay_voice_preset(vexil, lv2run, pairings, preset, known["compressor"])
+            show(r)
+            problems = verdict(r, preset["depth"])
+        r["problems"] = problems
+        results.append(r)
+        failures += [f"{preset['slug']}: {p}" for p in problems]
+
+    if args.mode == "tune":
+        matches = {
+            "written by": "scripts/tune-presets.sh tune",
+            "pairings": {p.name: {"voiceLufs": p.entry["voiceLufs"], "estoiBefore": p.entry["estoiBefore"]} for p in pairings},
+            "presets": dict((recorded or {}).get("presets", {})),
+        }
+        for r in results:
+            if "pairings" in r:
+                matches["presets"][r["slug"]] = {
+                    "depthDb": r["depthDb"], "gain": r["gain"], "compressorGain": r["compressorGain"],
+                    "compressor": {row["pairing"]: {"thresholdDb": row["compressor"]["thresholdDb"], "ratio": row["compressor"]["ratio"],
+                                                    "gain": row["compressor"]["gain"], "presetGain": row["gain"], "lossDb": row["lossDb"]}
+                                   for row in r["pairings"]},
+                }
+        MATCHES.write_text(json.dumps(matches, indent=1) + "\n")
+        log(f"tune-presets: wrote {MATCHES.relative_to(REPO)}")
     if args.out:
-        args.out.write_text(json.dumps({"mode": table_mode, "pairings": [p.entry for p in pairings], "presets": results}, indent=1))
+        args.out.write_text(json.dumps({"pairings": [p.entry for p in pairings], "presets": results}, indent=1))
     if failures:
         log("tune-presets: presets that no longer meet their claim:")
         for f in failures:
