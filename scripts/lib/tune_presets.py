@@ -90,9 +90,11 @@ TARGET_ESTOI_BEFORE = 0.5
 # The voice levels in MATCHES must still give this before ducking, else tune again.
 BEFORE_TOLERANCE = 0.005
 MUSIC_LUFS = -23.0
-# Below the compressor's gain on one pairing by more than this fails a preset. At
-# 0.01 every voice preset fails on the Dutch woman over Wesnoth's elvish theme, the
-# one pairing where the compressor keeps a lead whatever the preset's settings.
+# Below the compressor's gain on one pairing by more than this fails a preset. The
+# compressor leads on the Dutch woman over Wesnoth's elvish theme by up to 0.049:
+# the voice is 7-27 dB under the music from 1.2 kHz up, and the presets spend their
+# cut below 500 Hz where it already dominates. A band from 500 Hz closes the gap but
+# halves Deep's depth (Amount at its top), so the margin stays.
 PAIRING_MARGIN = 0.05
 # A preset's loudness loss may stray this far from the depth it states.
 DEPTH_TOLERANCE_DB = 0.35
