@@ -26,6 +26,8 @@ artefacts="$build/source/ZKVexil_artefacts/Release"
 "$repo/scripts/validate-vst3.sh" "$artefacts/VST3/ZK Vexil.vst3"
 "$repo/scripts/validate-lv2.sh" "$artefacts/LV2/ZK Vexil.lv2"
 with_display ctest --test-dir "$build" --output-on-failure -j "$jobs"
+# The factory presets must still beat a broadband compressor on real material.
+"$repo/scripts/tune-presets.sh" check --vexil "$build/tools/vexil/vexil"
 wait "$root_job" || { cat "$root_log" >&2; die "the release's build root could not be prepared"; }
 "$repo/scripts/release.sh"
 "$repo/scripts/check-release.sh"
