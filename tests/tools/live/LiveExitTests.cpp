@@ -15,14 +15,20 @@ using clock = std::chrono::steady_clock;
 
 constexpr auto serverHeldOn = "has not let the client go in time";
 
-// Signals program and checks that it ended in time and as it should.
-void expectEndWithinASecond (SpawnedProgram& program, clock::time_point signalled, const std::string& what)
+// Checks that program, signalled then, ended in time and as it should. With
+// the server stopped at the same moment, either end may show first.
+void expectEndWithinASecond (SpawnedProgram& program, clock::time_point signalled, const std::string& what,
+                             bool serverStoppedToo = false)
 {
     const auto code = program.waitForExit (
         std::chrono::duration_cast<std::chrono::milliseconds> (signalled + 1s - clock::now()));
     ASSERT_TRUE (code.has_value()) << what << " did not end within a second: " << program.errors();
-    if (*code == 1 && program.errors().find (serverHeldOn) != std::string::npos)
+    const auto said = [&program] (const char* text)
+    { return program.errors().find (text) != std::string::npos; };
+    if (*code == 1 && said (serverHeldOn))
         std::cerr << "note: " << what << ": the server held on to the client; vexil left it behind\n";
+    else if (*code == 1 && serverStoppedToo && said ("the JACK server has stopped"))
+        std::cerr << "note: " << what << ": the server's end showed before the signal\n";
     else
         EXPECT_EQ (*code, 0) << what << ": " << program.errors();
 }
@@ -79,8 +85,8 @@ TEST (LiveExit, WithinASecondThroughAGraphThatKeepsChanging)
         first->signal (SIGTERM);
         second->signal (SIGTERM);
         server.stop();
-        expectEndWithinASecond (*first, signalled, "the first instance");
-        expectEndWithinASecond (*second, signalled, "the second instance");
+        expectEndWithinASecond (*first, signalled, "the first instance", true);
+        expectEndWithinASecond (*second, signalled, "the second instance", true);
     }
 }
 

@@ -216,8 +216,8 @@ SessionEnd runSession (LiveClient& client, VexilProcessor& processor, const Live
     constexpr auto scanInterval = std::chrono::seconds (1);
     auto nextStatus = clock::now(), nextScan = clock::now();
     int shownPeriod = client.getPeriod();
-    // Stopped together with the server (as at logout), it was asked to stop: a
-    // signal sent before the server went has been handled by the time that shows.
+    // Stopped together with the server (as at logout), it ends as asked when the
+    // signal is in by the time the server's end shows.
     const auto ended = []
     { return pendingInterruption() != 0 ? SessionEnd::interrupted : SessionEnd::serverGone; };
     while (pendingInterruption() == 0)
