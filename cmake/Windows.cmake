@@ -1,8 +1,8 @@
 # What the MinGW-w64 build (cmake/toolchains/mingw-w64.cmake) adds to every
 # target. Included from the top level when building for Windows.
 
-# JUCE names its system libraries with #pragma comment(lib), which GCC ignores:
-# they are named at link time instead. Everything else is linked in statically
+# JUCE names its system libraries with #pragma comment(lib), which GCC ignores
+# (and says so for each, hence -Wno-unknown-pragmas): they are named at link time instead. Everything else is linked in statically
 # (the C++ runtime and winpthreads too), so the binaries need only Windows' DLLs.
 target_link_libraries(vexil_settings INTERFACE
     # Static archives in order of use: Vorbis's encoder and file layers, then Vorbis and Ogg.
@@ -12,8 +12,10 @@ target_link_libraries(vexil_settings INTERFACE
     sapi ole32 oleaut32 uuid advapi32 user32 gdi32 kernel32 dbghelp opengl32 setupapi ksuser)
 target_link_directories(vexil_settings INTERFACE "${VEXIL_WINDOWS_PREFIX}/lib")
 target_link_options(vexil_settings INTERFACE -static -static-libgcc -static-libstdc++)
-# Windows Media Format's headers and libraries are not part of MinGW-w64.
-target_compile_definitions(vexil_settings INTERFACE JUCE_USE_WINDOWS_MEDIA_FORMAT=0)
+# Windows Media Format's headers and libraries are not part of MinGW-w64. Its
+# math.h names M_PI in strict C++ only when asked, as glibc's always does for g++.
+target_compile_definitions(vexil_settings INTERFACE JUCE_USE_WINDOWS_MEDIA_FORMAT=0 _USE_MATH_DEFINES)
+target_compile_options(vexil_settings INTERFACE -Wno-unknown-pragmas)
 
 # JUCE's VST3 manifest helper starts at wmain; it runs under Wine (the
 # toolchain's emulator) after each link and writes moduleinfo.json.

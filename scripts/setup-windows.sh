@@ -21,7 +21,7 @@ mkdir -p "$win/src" "$win/stamps"
 packages=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     libz-mingw-w64-dev wine wine64 nsis dpkg-dev cmake ninja-build ccache
-    xvfb xauth x11-apps imagemagick
+    xvfb xauth x11-apps x11-utils xdotool imagemagick fonts-wine fonts-dejavu-core
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -140,6 +140,8 @@ cross_cmake flac -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOCS=OFF -DBU
     -DINSTALL_MANPAGES=OFF -DWITH_OGG=ON
 cross_cmake libsoxr -DWITH_OPENMP=OFF -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF -DWITH_LSR_BINDINGS=OFF
 cross_cmake libebur128
+# GoogleTest, for the signal path's and the processor's tests under Wine.
+cross_cmake googletest -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
 # Static libraries have no import stubs: FLAC's headers are told so.
 if ! grep -q FLAC__NO_DLL "$prefix/lib/pkgconfig/flac.pc"; then
     sed -i 's/^Cflags: .*/& -DFLAC__NO_DLL/' "$prefix/lib/pkgconfig/flac.pc"
