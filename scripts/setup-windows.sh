@@ -21,7 +21,7 @@ mkdir -p "$win/src" "$win/stamps"
 packages=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     libz-mingw-w64-dev wine wine64 nsis dpkg-dev cmake ninja-build ccache
-    xvfb xauth x11-apps x11-utils xdotool imagemagick fonts-wine fonts-dejavu-core
+    xvfb xauth x11-apps x11-utils xdotool imagemagick fonts-wine fonts-dejavu-core zip unzip
 )
 missing=()
 for p in "${packages[@]}"; do
