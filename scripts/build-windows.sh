@@ -12,7 +12,7 @@ wine_prefix
 build=$(windows_configure release -DVEXIL_BUILD_TESTS=ON) || die "the Windows build could not be configured"
 targets=(ZKVexil_VST3 ZKVexil_Standalone vexil)
 if [[ "${1:-}" == "--tests" ]]; then
-    targets+=(dsp_tests plugin_tests)
+    targets+=(dsp_tests plugin_tests standalone_tests)
 fi
 cmake --build "$build" -j "$jobs" --target "${targets[@]}" >&2 || die "the Windows build failed"
 echo "$build"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the Windows build under Wine: cross-builds it (scripts/build-windows.sh),
 # checks the VST3 bundle's moduleinfo.json and runs Steinberg's validator on it,
-# runs the signal path's and the processor's tests (the latter also compares the
-# AVX2 and baseline copies of the per-bin loops), checks vexil.exe, renders the
+# runs the signal path's, the processor's and the Standalone adapter's tests (the
+# processor's also compare the AVX2 and baseline copies of the per-bin loops,
+# bit for bit), checks vexil.exe, renders the
 # same inputs at 44.1, 48 and 96 kHz with vexil.exe and with the Linux vexil and
 # compares them, and opens the Standalone's window, screenshots it and closes it.
 #   test-windows.sh [LINUX_VEXIL]   (default: the release build's vexil)
@@ -36,7 +37,7 @@ for suite in standard extensive; do
     fi
 done
 
-ctest --test-dir "$build" -R '^(dsp_tests|plugin_tests)$' --output-on-failure
+ctest --test-dir "$build" -R '^(dsp_tests|plugin_tests|standalone_tests)$' --output-on-failure
 
 # vexil.exe: its version, and live's refusal.
 wine "$vexil" --version | tr -d '\r' | head -n 1
