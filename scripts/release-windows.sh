@@ -27,7 +27,8 @@ sed 's/$/\r/' "$repo/LICENSE" >"$stage/LICENSE.txt"
 sed 's/$/\r/' "$repo/packaging/windows/README.txt" >"$stage/README.txt"
 
 # Reproducible: fixed order and times (the last commit's).
-export SOURCE_DATE_EPOCH="$(git -C "$repo" log -1 --format=%ct 2>/dev/null || date +%s)"
+SOURCE_DATE_EPOCH="$(git -C "$repo" log -1 --format=%ct 2>/dev/null || date +%s)"
+export SOURCE_DATE_EPOCH
 find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 dist="$repo/dist"
 mkdir -p "$dist"
