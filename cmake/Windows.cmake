@@ -11,7 +11,8 @@ target_link_libraries(vexil_settings INTERFACE
     ws2_32 wininet version shlwapi winmm imm32 dwmapi comctl32 comdlg32 shell32
     sapi ole32 oleaut32 uuid advapi32 user32 gdi32 kernel32 dbghelp opengl32 setupapi ksuser)
 target_link_directories(vexil_settings INTERFACE "${VEXIL_WINDOWS_PREFIX}/lib")
-target_link_options(vexil_settings INTERFACE -static -static-libgcc -static-libstdc++)
+# No link time in the PE headers, so a release built twice is the same bits.
+target_link_options(vexil_settings INTERFACE -static -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp)
 # Windows Media Format's headers and libraries are not part of MinGW-w64. Its
 # math.h names M_PI in strict C++ only when asked, as glibc's always does for g++.
 target_compile_definitions(vexil_settings INTERFACE JUCE_USE_WINDOWS_MEDIA_FORMAT=0 _USE_MATH_DEFINES)

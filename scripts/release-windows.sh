@@ -3,7 +3,8 @@
 #   zk-vexil-VERSION-windows-x64.zip        the VST3 bundle, the Standalone,
 #                                           vexil.exe, README and licence
 #   zk-vexil-VERSION-windows-x64-setup.exe  the same as an NSIS installer
-# and adds both to dist/SHA256SUMS. Built by scripts/build-windows.sh, stripped.
+# and adds both to dist/SHA256SUMS. Built by scripts/build-windows.sh, stripped;
+# the same commit gives the same bits.
 set -euo pipefail
 source "$(dirname "$0")/lib/cached-build.sh"
 source "$(dirname "$0")/lib/die.sh"
@@ -14,6 +15,11 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [[ -n "$version" ]] || die "no project version in $build/CMakeCache.txt"
 name="zk-vexil-$version-windows-x64"
 artefacts="$build/source/ZKVexil_artefacts/Release"
+
+# The last commit's time stands for every time in the release: the PE headers'
+# (which strip sets from it), the files', the zip's.
+SOURCE_DATE_EPOCH="$(git -C "$repo" log -1 --format=%ct 2>/dev/null || date +%s)"
+export SOURCE_DATE_EPOCH
 
 stage="$win/release/$name"
 rm -rf "$win/release"
@@ -26,9 +32,7 @@ x86_64-w64-mingw32-strip --strip-unneeded "$stage/ZK Vexil.exe" "$stage/vexil.ex
 sed 's/$/\r/' "$repo/LICENSE" >"$stage/LICENSE.txt"
 sed 's/$/\r/' "$repo/packaging/windows/README.txt" >"$stage/README.txt"
 
-# Reproducible: fixed order and times (the last commit's).
-SOURCE_DATE_EPOCH="$(git -C "$repo" log -1 --format=%ct 2>/dev/null || date +%s)"
-export SOURCE_DATE_EPOCH
+# The files in a fixed order, at that time.
 find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 dist="$repo/dist"
 mkdir -p "$dist"
