@@ -13,7 +13,7 @@ target_link_libraries(vexil_settings INTERFACE
 target_link_directories(vexil_settings INTERFACE "${VEXIL_WINDOWS_PREFIX}/lib")
 # No link time in the PE headers, so a release built twice is the same bits.
 target_link_options(vexil_settings INTERFACE -static -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp)
-# Windows Media Format's headers and libraries are not part of MinGW-w64. Its
+# MinGW-w64 has no headers or libraries for Windows Media Format. Its
 # math.h names M_PI in strict C++ only when asked, as glibc's always does for g++.
 target_compile_definitions(vexil_settings INTERFACE JUCE_USE_WINDOWS_MEDIA_FORMAT=0 _USE_MATH_DEFINES)
 target_compile_options(vexil_settings INTERFACE -Wno-unknown-pragmas)
