@@ -2,8 +2,9 @@
 # target. Included from the top level when building for Windows.
 
 # JUCE names its system libraries with #pragma comment(lib), which GCC ignores
-# (and says so for each, hence -Wno-unknown-pragmas): they are named at link time instead. Everything else is linked in statically
-# (the C++ runtime and winpthreads too), so the binaries need only Windows' DLLs.
+# (and says so for each, hence -Wno-unknown-pragmas): they are named at link
+# time instead. Everything else is linked in statically (the C++ runtime and
+# winpthreads too), so the binaries need only Windows' DLLs.
 target_link_libraries(vexil_settings INTERFACE
     # Static archives in order of use: Vorbis's encoder and file layers, then Vorbis and Ogg.
     vorbis ogg

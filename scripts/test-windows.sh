@@ -82,6 +82,16 @@ done
 render_case 48000-voice-44100 "$renders/music-48000.wav" "$renders/voice-44100.wav"
 render_case 44100-episode "$renders/music-44100.wav" "$renders/voice-44100.wav" --mix --loudness -16
 
+# Names beyond the ANSI code page, which main()'s arguments would have lost on
+# Windows (vexil.exe starts at wmain).
+named="$renders/φωνή ü"
+mkdir -p "$named"
+cp "$renders/music-44100.wav" "$named/μουσική.wav"
+wine "$vexil" render "$named/μουσική.wav" "$renders/voice-44100.wav" -o "$named/ducked ü.wav" --quiet \
+    || die "vexil.exe could not render files with names beyond the ANSI code page"
+[[ -s "$named/ducked ü.wav" ]] || die "vexil.exe did not write 'ducked ü.wav'"
+echo "render: files named beyond the ANSI code page read and written"
+
 # The Standalone's window, drawn by the software renderer (Wine has no DirectComposition).
 with_display "$repo/scripts/check-windows-window.sh" "$artefacts/Standalone/ZK Vexil.exe" "$win/standalone-window.png"
 echo "test-windows: all checks passed"
