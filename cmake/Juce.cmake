@@ -17,6 +17,11 @@ else()
 endif()
 
 add_subdirectory("${VEXIL_JUCE_DIR}" "${CMAKE_BINARY_DIR}/juce" EXCLUDE_FROM_ALL)
+# JUCE clears PKG_CONFIG_LIBDIR when cross-building (for its native juceaide);
+# the toolchain's target libraries are found through it again.
+if(DEFINED VEXIL_PKG_CONFIG_LIBDIR)
+    set(ENV{PKG_CONFIG_LIBDIR} "${VEXIL_PKG_CONFIG_LIBDIR}")
+endif()
 
 if(VEXIL_JUCE_IS_DEBIAN)
     find_package(PkgConfig REQUIRED)

@@ -17,7 +17,8 @@
 #     libobs 30 (OBS 30, in a Debian 13 root made once and kept);
 #   - lintian finds no errors in the packages (their warnings are printed);
 #   - the release's vexil renders the same bits in two processes, within -120 dB
-#     of the development build's (scripts/build.sh) where that is built.
+#     of the development build's (scripts/build.sh) where that is built;
+#   - the Windows installer and zip (scripts/check-release-windows.sh, under Wine).
 set -euo pipefail
 source "$(dirname "$0")/lib/cached-build.sh"
 source "$(dirname "$0")/lib/die.sh"
@@ -214,3 +215,5 @@ for package in "$deb" "$obs_deb"; do
     lintian --fail-on error --tag-display-limit 0 "$package" | sed 's/^/  /' || die "lintian found errors in $(basename "$package")"
 done
 echo "check-release: $(basename "$tarball"), $(basename "$deb") and $(basename "$obs_deb") passed"
+
+"$repo/scripts/check-release-windows.sh"

@@ -5,6 +5,8 @@
 #   zk-vexil_VERSION_amd64.deb             the same for Debian and Ubuntu
 #   zk-vexil-obs_VERSION_amd64.deb         the OBS Studio module, apart so that
 #                                          the main package needs no OBS
+#   zk-vexil-VERSION-windows-x64.zip and -setup.exe, cross-built for Windows
+#                                          (scripts/release-windows.sh)
 #   SHA256SUMS
 # In three steps: the root (scripts/prepare-release-root.sh), the build in it,
 # then the archive and the packages (packaging/, placed as packaging/layout says).
@@ -69,6 +71,14 @@ tarball="$dist/$name.tar.xz"
 deb="$dist/zk-vexil_${version}_amd64.deb"
 obs_deb="$dist/zk-vexil-obs_${version}_amd64.deb"
 
+# The Windows release, cross-built outside the root; its compile takes the lock too.
+windows_release() {
+    (
+        if [[ -n "$lock" ]]; then flock 9; fi
+        "$repo/scripts/release-windows.sh"
+    ) 9>>"${lock:-/dev/null}"
+}
+
 # Nothing to pack when the files going in, and what packs them, are those of the
 # release already in dist/.
 key=$( (cd "$stage_dir" && find . -type f -print0 | sort -z | xargs -0 sha256sum
@@ -77,6 +87,7 @@ key=$( (cd "$stage_dir" && find . -type f -print0 | sort -z | xargs -0 sha256sum
 if [[ "$(cat "$release_dir/dist-key" 2>/dev/null)" == "$key" && -f "$tarball" && -f "$deb" && -f "$obs_deb" ]] \
     && (cd "$dist" && sha256sum --quiet -c SHA256SUMS 2>/dev/null); then
     echo "release: dist/ already holds this release of ZK Vexil $version" >&2
+    windows_release
     exit 0
 fi
 rm -f "$release_dir/dist-key"
@@ -89,3 +100,4 @@ echo "$key" >"$release_dir/dist-key"
 echo "release: wrote, for ZK Vexil $version${commit:+ ($commit)}:" >&2
 (cd "$dist" && ls -l "$(basename "$tarball")" "$(basename "$deb")" "$(basename "$obs_deb")" SHA256SUMS \
     | awk '{ printf "  %s  %s bytes\n", $NF, $5 }') >&2
+windows_release

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build and tests need and fetches JUCE 8.0.6 from Debian's
 # "juce" source package into a cache outside the repository. Safe to run again.
+# With --windows, then also the Windows cross-build (scripts/setup-windows.sh).
 set -euo pipefail
 
 source "$(dirname "$0")/lib/cached-build.sh"
@@ -38,8 +39,15 @@ if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf-\?8'; then
     localedef -i de_DE -f UTF-8 de_DE.UTF-8 || die "could not generate the de_DE.UTF-8 locale"
 fi
 
+windows_step() {
+    if [[ "${1:-}" == "--windows" ]]; then
+        "$repo/scripts/setup-windows.sh"
+    fi
+}
+
 if [[ -f "$juce_dir/.complete" ]]; then
     echo "setup: JUCE $juce_version ready in $juce_dir"
+    windows_step "$@"
     exit 0
 fi
 
@@ -62,3 +70,4 @@ dpkg-source --no-copy -x "$dsc" "$juce_dir" >"$work/unpack.log" 2>&1 \
 rm -rf "$work"
 touch "$juce_dir/.complete"
 echo "setup: JUCE $juce_version ready in $juce_dir"
+windows_step "$@"

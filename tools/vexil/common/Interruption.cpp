@@ -1,6 +1,7 @@
 #include "Interruption.h"
 
 #include <atomic>
+#include <csignal>
 
 namespace vexil::cli
 {
@@ -15,21 +16,27 @@ void onSignal (int signal)
 }
 } // namespace
 
+struct InterruptionGuard::Previous
+{
+    struct sigaction interrupt = {}, terminate = {};
+};
+
 InterruptionGuard::InterruptionGuard()
+    : previous (std::make_unique<Previous>())
 {
     caught.store (0);
     struct sigaction action = {};
     action.sa_handler = onSignal;
     sigemptyset (&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction (SIGINT, &action, &previousInt);
-    sigaction (SIGTERM, &action, &previousTerm);
+    sigaction (SIGINT, &action, &previous->interrupt);
+    sigaction (SIGTERM, &action, &previous->terminate);
 }
 
 InterruptionGuard::~InterruptionGuard()
 {
-    sigaction (SIGINT, &previousInt, nullptr);
-    sigaction (SIGTERM, &previousTerm, nullptr);
+    sigaction (SIGINT, &previous->interrupt, nullptr);
+    sigaction (SIGTERM, &previous->terminate, nullptr);
 }
 
 int pendingInterruption()

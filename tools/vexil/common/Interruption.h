@@ -1,6 +1,6 @@
 #pragma once
 
-#include <csignal>
+#include <memory>
 
 namespace vexil::cli
 {
@@ -24,7 +24,8 @@ public:
     InterruptionGuard& operator= (const InterruptionGuard&) = delete;
 
 private:
-    struct sigaction previousInt = {}, previousTerm = {};
+    struct Previous; // the handlers to restore, as the platform keeps them
+    std::unique_ptr<Previous> previous;
 };
 
 // The signal that arrived under the current guard, or 0.
