@@ -28,6 +28,8 @@ artefacts="$build/source/ZKVexil_artefacts/Release"
 with_display ctest --test-dir "$build" --output-on-failure -j "$jobs"
 # The factory presets must still beat a broadband compressor on real material.
 "$repo/scripts/tune-presets.sh" check --vexil "$build/tools/vexil/vexil"
+# The Windows build, cross-built and checked under Wine against this one.
+"$repo/scripts/test-windows.sh" "$build/tools/vexil/vexil"
 wait "$root_job" || { cat "$root_log" >&2; die "the release's build root could not be prepared"; }
 "$repo/scripts/release.sh"
 "$repo/scripts/check-release.sh"
