@@ -11,14 +11,15 @@ source "$(dirname "$0")/lib/cached-build.sh"
 source "$(dirname "$0")/lib/die.sh"
 source "$(dirname "$0")/lib/windows.sh"
 
-setup=$(ls "$repo"/dist/zk-vexil-*-windows-x64-setup.exe 2>/dev/null | head -n 1)
-zip="${setup%-setup.exe}.zip"
-[[ -f "$setup" && -f "$zip" ]] || die "no Windows release in $repo/dist: run scripts/release.sh first"
+# This version's files: dist/ may still hold an earlier one's.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$win/build/release/CMakeCache.txt" 2>/dev/null || true)
+[[ -n "$version" ]] || die "no Windows build in $win/build/release: run scripts/release.sh first"
+name="zk-vexil-$version-windows-x64"
+setup="$repo/dist/$name-setup.exe"
+zip="$repo/dist/$name.zip"
+[[ -f "$setup" && -f "$zip" ]] || die "no $name release in $repo/dist: run scripts/release.sh first"
 (cd "$repo/dist" && grep -F -e "$(basename "$setup")" -e "$(basename "$zip")" SHA256SUMS | sha256sum --quiet -c -) \
     || die "dist/SHA256SUMS does not match the Windows release"
-name=$(basename "$zip" .zip)
-version=${name#zk-vexil-}
-version=${version%-windows-x64}
 
 work="$win/check-release"
 rm -rf "$work"
