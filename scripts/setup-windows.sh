@@ -9,6 +9,7 @@
 set -euo pipefail
 source "$(dirname "$0")/lib/cached-build.sh"
 source "$(dirname "$0")/lib/die.sh"
+source "$(dirname "$0")/lib/install-missing.sh"
 source "$(dirname "$0")/lib/debian-archive.sh"
 
 win="$cache/windows"
@@ -23,17 +24,7 @@ packages=(
     libz-mingw-w64-dev wine wine64 nsis dpkg-dev cmake ninja-build ccache
     xvfb xauth x11-apps x11-utils xdotool imagemagick fonts-wine fonts-dejavu-core zip unzip
 )
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-    echo "setup-windows: installing ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq || die "apt-get update failed"
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null \
-        || die "could not install: ${missing[*]}"
-fi
+install_missing setup-windows "${packages[@]}"
 
 stamp() { [[ -f "$win/stamps/$1" ]]; }
 done_step() { touch "$win/stamps/$1"; }

@@ -6,6 +6,7 @@ set -euo pipefail
 
 source "$(dirname "$0")/lib/cached-build.sh"
 source "$(dirname "$0")/lib/die.sh"
+source "$(dirname "$0")/lib/install-missing.sh"
 source "$(dirname "$0")/lib/debian-archive.sh"
 juce_version="8.0.6"
 
@@ -21,17 +22,7 @@ packages=(
     libobs-dev obs-studio
 )
 
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-    echo "setup: installing ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq || die "apt-get update failed"
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null \
-        || die "could not install: ${missing[*]}"
-fi
+install_missing setup "${packages[@]}"
 
 # A comma-decimal locale, for the test that number texts ignore the host's locale.
 if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf-\?8'; then

@@ -13,22 +13,14 @@
 set -euo pipefail
 source "$(dirname "$0")/lib/cached-build.sh"
 source "$(dirname "$0")/lib/die.sh"
+source "$(dirname "$0")/lib/install-missing.sh"
 
 mode="${1:-}"
 [[ "$mode" =~ ^(check|tune|sweep|prepare)$ ]] || die "usage: tune-presets.sh check|tune|sweep|prepare [--vexil PATH] [...]"
 shift
 
 packages=(sox espeak-ng lsp-plugins-lv2 liblilv-dev pkg-config gcc python3 python3-numpy python3-scipy)
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-    echo "tune-presets: installing ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq || die "apt-get update failed"
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null || die "could not install: ${missing[*]}"
-fi
+install_missing tune-presets "${packages[@]}"
 # apt-get download needs the indexes; a machine that never ran an update has none.
 if ! apt-cache show wesnoth-1.16-music >/dev/null 2>&1; then
     apt-get update -qq || die "apt-get update failed"
