@@ -92,4 +92,4 @@ for name in $(awk '{ print $2 }' "$out/times" | awk '!seen[$0]++'); do
     awk -v n="$name" -v u="$unit" -v lr="$linux_real" -v wr="$wine_real" -v lc="$linux_cpu" -v wc="$wine_cpu" \
         'BEGIN { printf "%-18s %11.2f %-2s %11.2f %-2s %12.3f %12.3f\n", n, lr, u, wr, u, wr / lr, wc / lc }'
 done
-echo "(times per iteration: one 512-sample block for process/R, one hop for fftw_floor/N; logs in $out)"
+echo "(times per iteration: one 512-sample block, 4 hops at 48 kHz, 2 at 96 kHz; logs in $out)"
