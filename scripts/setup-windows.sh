@@ -133,6 +133,16 @@ cross_cmake libsoxr -DWITH_OPENMP=OFF -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF -DW
 cross_cmake libebur128
 # GoogleTest, for the signal path's and the processor's tests under Wine.
 cross_cmake googletest -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
+# Google Benchmark, for vexil_bench under Wine (scripts/bench-windows.sh). Its
+# version comes from the changelog, as Debian's build passes it (the source has
+# no Git tags); its -Werror is off, as in Debian's build.
+if ! stamp lib-benchmark; then
+    benchmark_version=$(dpkg-parsechangelog -l "$(fetch_source benchmark)/debian/changelog" -S Version | sed 's/-[^-]*$//')
+    cross_cmake benchmark -DGIT_VERSION="$benchmark_version" -DBENCHMARK_ENABLE_TESTING=OFF \
+        -DBENCHMARK_ENABLE_GTEST_TESTS=OFF -DBENCHMARK_ENABLE_WERROR=OFF -DBENCHMARK_ENABLE_LTO=OFF \
+        -DBENCHMARK_ENABLE_LIBPFM=OFF -DBENCHMARK_ENABLE_DOXYGEN=OFF -DBENCHMARK_INSTALL_DOCS=OFF \
+        -DBENCHMARK_ENABLE_INSTALL=ON
+fi
 # Static libraries have no import stubs: FLAC's headers are told so.
 if ! grep -q FLAC__NO_DLL "$prefix/lib/pkgconfig/flac.pc"; then
     sed -i 's/^Cflags: .*/& -DFLAC__NO_DLL/' "$prefix/lib/pkgconfig/flac.pc"

@@ -13,7 +13,8 @@ export CCACHE_NOHASHDIR=1
 export CCACHE_BASEDIR="$cache"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
 
-jobs="$(nproc)"
+# VEXIL_JOBS caps the parallel jobs on a shared machine.
+jobs="${VEXIL_JOBS:-$(nproc)}"
 
 # Builds always see the sources through one stable path, so the cached build
 # folders stay valid for every checkout (a fresh clone rebuilds only its own
