@@ -6,7 +6,6 @@
 #include "render/audio/BufferSource.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <iostream>
 #include <stdexcept>
 #include <thread>
@@ -147,19 +146,40 @@ std::unique_ptr<SpawnedProgram> outputDevice (const PrivateServer& server, const
                    "\" node.description = \"" + description +
                    "\" media.class = Audio/Sink audio.position = [ FL FR ]"
                    " adapter.auto-port-config = { mode = dsp monitor = false position = preserve } }\n");
-    if (!within (std::chrono::seconds (30), [&] { return hasPort (server, description + ":playback_FL"); }))
+    const Probe probe (server);
+    if (!within (std::chrono::seconds (30), [&] { return probe.hasPort (description + ":playback_FL"); }))
         throw std::runtime_error ("the output device " + description + " did not appear");
     return device;
 }
 
-bool hasPort (const PrivateServer& server, const std::string& name)
+Probe::Probe (const PrivateServer& server)
+    : client (server.openClient ("probe"))
 {
-    jack_client_t* probe = server.openClient ("probe");
-    if (probe == nullptr)
-        return false;
-    const bool there = jack_port_by_name (probe, name.c_str()) != nullptr;
-    jack_client_close (probe);
-    return there;
+    if (client == nullptr)
+        throw std::runtime_error ("the server refused a client to look at the graph");
+}
+
+Probe::~Probe()
+{
+    jack_client_close (client);
+}
+
+bool Probe::hasPort (const std::string& name) const
+{
+    return jack_port_by_name (client, name.c_str()) != nullptr;
+}
+
+bool Probe::connected (const std::string& from, const std::string& to) const
+{
+    const auto list = connections (client, from);
+    return std::find (list.begin(), list.end(), to) != list.end();
+}
+
+bool connectedWithin (const PrivateServer& server, const std::string& from, const std::string& to,
+                      std::chrono::milliseconds timeout)
+{
+    const Probe probe (server);
+    return within (timeout, [&] { return probe.connected (from, to); });
 }
 
 Ports::Ports (const PrivateServer& server, const std::string& clientName,

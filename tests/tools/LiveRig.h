@@ -6,6 +6,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -54,8 +55,28 @@ std::vector<std::string> connections (jack_client_t* client, const std::string& 
 std::unique_ptr<SpawnedProgram> outputDevice (const PrivateServer& server, const std::string& nodeName,
                                               const std::string& description);
 
-// Whether a port of that name is on the server.
-bool hasPort (const PrivateServer& server, const std::string& name);
+// A client that looks at the graph, kept while the looking goes on: a client
+// opened and closed at every look, beside the test's players in one process,
+// once deadlocked jackd 1.9.21's client library.
+class Probe final
+{
+public:
+    explicit Probe (const PrivateServer& server); // throws if the server refuses it
+    ~Probe();
+
+    Probe (const Probe&) = delete;
+    Probe& operator= (const Probe&) = delete;
+
+    bool hasPort (const std::string& name) const;
+    bool connected (const std::string& from, const std::string& to) const;
+
+private:
+    jack_client_t* client = nullptr;
+};
+
+// Whether from is connected to to within timeout (at once with 0).
+bool connectedWithin (const PrivateServer& server, const std::string& from, const std::string& to,
+                      std::chrono::milliseconds timeout);
 
 // A client with ports of its own, as a player or a sound card offers them.
 class Ports final

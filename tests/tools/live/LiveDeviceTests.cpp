@@ -13,16 +13,6 @@ namespace
 using namespace std::chrono_literals;
 using vexil::cli::PipeWireGraph;
 
-bool connected (const PrivateServer& server, const std::string& from, const std::string& to)
-{
-    jack_client_t* probe = server.openClient ("probe");
-    if (probe == nullptr)
-        return false;
-    const auto list = live::connections (probe, from);
-    jack_client_close (probe);
-    return std::find (list.begin(), list.end(), to) != list.end();
-}
-
 class LiveDevice : public testing::Test
 {
 protected:
@@ -46,13 +36,14 @@ TEST_F (LiveDevice, KeepsItsNameFromRunToRunAndIsNotMadeTwice)
 {
     const PrivateServer server (256);
     const live::Ports speakers (server, "speakers", {}, { "playback_FL", "playback_FR" });
+    const live::Probe probe (server);
     std::string firstName;
     for (int run = 0; run < 2; ++run)
     {
         SCOPED_TRACE ("run " + std::to_string (run + 1));
         const auto program =
             live::start (server, { "--sink", "Test Music", "--out", "speakers:*", "--quiet" });
-        ASSERT_TRUE (live::within (20s, [&] { return live::hasPort (server, "Test Music:monitor_FL"); }));
+        ASSERT_TRUE (live::within (20s, [&] { return probe.hasPort ("Test Music:monitor_FL"); }));
         const auto name = nodeNameOf (server, "Test Music");
         EXPECT_EQ (name, "vexil.test-music");
         if (run == 0)
@@ -69,7 +60,7 @@ TEST_F (LiveDevice, KeepsItsNameFromRunToRunAndIsNotMadeTwice)
         EXPECT_EQ (name, firstName);
         program->signal (SIGTERM);
         EXPECT_EQ (program->waitForExit (1s), 0) << program->errors();
-        EXPECT_TRUE (live::within (20s, [&] { return !live::hasPort (server, "Test Music:monitor_FL"); }));
+        EXPECT_TRUE (live::within (20s, [&] { return !probe.hasPort ("Test Music:monitor_FL"); }));
     }
 }
 
@@ -82,7 +73,9 @@ TEST_F (LiveDevice, SendsTheMusicToTheDefaultOutputAndFollowsIt)
 
     // Where no default is named, the music goes to the sound hardware.
     const auto program = live::start (server, { "--sink", "Test Music", "--quiet" });
-    EXPECT_TRUE (live::within (20s, [&] { return connected (server, "vexil:out_2", "Card:playback_FR"); }))
+    const live::Probe probe (server);
+    const auto connected = [&probe] (const char* from, const char* to) { return probe.connected (from, to); };
+    EXPECT_TRUE (live::within (20s, [&] { return connected ("vexil:out_2", "Card:playback_FR"); }))
         << program->errors();
     EXPECT_TRUE (program->waitForErrors ("the music goes on to the sound hardware", 0ms))
         << program->errors();
@@ -91,9 +84,9 @@ TEST_F (LiveDevice, SendsTheMusicToTheDefaultOutputAndFollowsIt)
     const auto switched = std::chrono::steady_clock::now();
     const auto moved = [&]
     {
-        return connected (server, "vexil:out_1", "headphones:playback_FL") &&
-               connected (server, "vexil:out_2", "headphones:playback_FR") &&
-               !connected (server, "vexil:out_1", "Card:playback_FL");
+        return connected ("vexil:out_1", "headphones:playback_FL") &&
+               connected ("vexil:out_2", "headphones:playback_FR") &&
+               !connected ("vexil:out_1", "Card:playback_FL");
     };
     EXPECT_TRUE (live::within (20s, moved)) << program->errors();
     std::cerr << "note: the music followed the default output in "
@@ -106,8 +99,8 @@ TEST_F (LiveDevice, SendsTheMusicToTheDefaultOutputAndFollowsIt)
 
     // Made the default itself, the device sends the music to the hardware rather than to itself.
     server.setDefaultOutput ("vexil.test-music");
-    EXPECT_TRUE (live::within (20s, [&] { return connected (server, "vexil:out_1", "Card:playback_FL"); }))
+    EXPECT_TRUE (live::within (20s, [&] { return connected ("vexil:out_1", "Card:playback_FL"); }))
         << program->errors();
-    EXPECT_FALSE (connected (server, "vexil:out_1", "Test Music:playback_FL"));
+    EXPECT_FALSE (connected ("vexil:out_1", "Test Music:playback_FL"));
 }
 } // namespace

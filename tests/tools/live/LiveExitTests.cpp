@@ -42,7 +42,8 @@ void stopWithinASecond (SpawnedProgram& program, const std::string& what)
 
 bool gone (const PrivateServer& server, const std::string& port)
 {
-    return live::within (20s, [&] { return !live::hasPort (server, port); });
+    const live::Probe probe (server);
+    return live::within (20s, [&] { return !probe.hasPort (port); });
 }
 
 // The sequence that once hung it under PipeWire, on a fresh server each round:
@@ -77,7 +78,10 @@ TEST (LiveExit, WithinASecondThroughAGraphThatKeepsChanging)
                 << second->errors();
         }
         const auto fourth = live::start (server, { "--name", "vx4", "--sink", "Round Music", "--quiet" });
-        ASSERT_TRUE (live::within (20s, [&] { return live::hasPort (server, "Round Music:monitor_FL"); }));
+        {
+            const live::Probe probe (server);
+            ASSERT_TRUE (live::within (20s, [&] { return probe.hasPort ("Round Music:monitor_FL"); }));
+        }
         stopWithinASecond (*fourth, "the instance with a device");
         EXPECT_TRUE (gone (server, "Round Music:monitor_FL")) << "the device outlived vexil";
 

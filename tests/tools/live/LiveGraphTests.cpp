@@ -13,28 +13,7 @@ namespace
 {
 using namespace std::chrono_literals;
 
-// One probe for the whole wait: a client opened and closed at every look, beside
-// the test's players in one process, once deadlocked jackd 1.9.21's client library.
-bool connectedWithin (const PrivateServer& server, const std::string& from, const std::string& to,
-                      std::chrono::milliseconds timeout)
-{
-    jack_client_t* probe = server.openClient ("probe");
-    if (probe == nullptr)
-        return false;
-    const bool made = live::within (timeout,
-                                    [&]
-                                    {
-                                        const auto list = live::connections (probe, from);
-                                        return std::find (list.begin(), list.end(), to) != list.end();
-                                    });
-    jack_client_close (probe);
-    return made;
-}
-
-bool connected (const PrivateServer& server, const std::string& from, const std::string& to)
-{
-    return connectedWithin (server, from, to, 0ms);
-}
+using live::connectedWithin;
 
 TEST (LiveGraph, ConnectsAPlayerThatStartsLaterAndAgainWhenItRestarts)
 {
@@ -61,7 +40,7 @@ TEST (LiveGraph, LeavesAConnectionTakenAwayByHand)
     // A player that comes next makes it look at the graph again.
     const live::Ports next (server, "Player2", { "output_FL", "output_FR" });
     ASSERT_TRUE (connectedWithin (server, "Player2:output_FL", "vexil:main_1", 20s)) << program->errors();
-    EXPECT_FALSE (connected (server, "Player:output_FL", "vexil:main_1"));
+    EXPECT_FALSE (connectedWithin (server, "Player:output_FL", "vexil:main_1", 0ms));
 }
 
 TEST (LiveGraph, WaitsForAServerAndComesBackWhenItReturns)
