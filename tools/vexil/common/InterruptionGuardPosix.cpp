@@ -1,18 +1,16 @@
 #include "Interruption.h"
 
-#include <atomic>
+#include "CaughtSignal.h"
+
 #include <csignal>
 
 namespace vexil::cli
 {
 namespace
 {
-std::atomic<int> caught { 0 };
-static_assert (std::atomic<int>::is_always_lock_free); // safe to store from a signal handler
-
 void onSignal (int signal)
 {
-    caught.store (signal);
+    caughtSignal.store (signal);
 }
 } // namespace
 
@@ -24,7 +22,7 @@ struct InterruptionGuard::Previous
 InterruptionGuard::InterruptionGuard()
     : previous (std::make_unique<Previous>())
 {
-    caught.store (0);
+    caughtSignal.store (0);
     struct sigaction action = {};
     action.sa_handler = onSignal;
     sigemptyset (&action.sa_mask);
@@ -37,16 +35,5 @@ InterruptionGuard::~InterruptionGuard()
 {
     sigaction (SIGINT, &previous->interrupt, nullptr);
     sigaction (SIGTERM, &previous->terminate, nullptr);
-}
-
-int pendingInterruption()
-{
-    return caught.load();
-}
-
-void throwIfInterrupted()
-{
-    if (const int signal = caught.load(); signal != 0)
-        throw Interrupted { signal };
 }
 } // namespace vexil::cli

@@ -1,6 +1,7 @@
 #include "Interruption.h"
 
-#include <atomic>
+#include "CaughtSignal.h"
+
 #include <csignal>
 
 // Windows has no sigaction; its C runtime delivers Ctrl-C as SIGINT (and
@@ -9,12 +10,9 @@ namespace vexil::cli
 {
 namespace
 {
-std::atomic<int> caught { 0 };
-static_assert (std::atomic<int>::is_always_lock_free);
-
 void onSignal (int signal)
 {
-    caught.store (signal);
+    caughtSignal.store (signal);
     std::signal (signal, onSignal); // as on POSIX, the handler stays for the next one
 }
 } // namespace
@@ -28,7 +26,7 @@ struct InterruptionGuard::Previous
 InterruptionGuard::InterruptionGuard()
     : previous (std::make_unique<Previous>())
 {
-    caught.store (0);
+    caughtSignal.store (0);
     previous->interrupt = std::signal (SIGINT, onSignal);
     previous->terminate = std::signal (SIGTERM, onSignal);
 }
@@ -37,16 +35,5 @@ InterruptionGuard::~InterruptionGuard()
 {
     std::signal (SIGINT, previous->interrupt);
     std::signal (SIGTERM, previous->terminate);
-}
-
-int pendingInterruption()
-{
-    return caught.load();
-}
-
-void throwIfInterrupted()
-{
-    if (const int signal = caught.load(); signal != 0)
-        throw Interrupted { signal };
 }
 } // namespace vexil::cli
