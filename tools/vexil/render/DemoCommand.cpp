@@ -12,7 +12,6 @@
 #include "render/audio/AudioFiles.h"
 #include "render/audio/BufferSource.h"
 #include "render/audio/OutputFile.h"
-#include "render/audio/TappedSource.h"
 
 #include <algorithm>
 
@@ -125,10 +124,8 @@ int runDemo (const ParsedOptions& options, std::ostream& out, std::ostream& err)
     IntelligibilityMeter intelligibility (DemoMaterial::sampleRate, length, channels,
                                           loudestVoiceFrame (voiceAlone, length, DemoMaterial::sampleRate,
                                                              [] (double) { throwIfInterrupted(); }));
-    TappedSource musicTapped (music, [&] (const juce::AudioBuffer<float>& block, int first, int n)
-                              { intelligibility.addMusic (block, first, channels, n); });
-    TappedSource voiceTapped (voice, [&] (const juce::AudioBuffer<float>& block, int first, int n)
-                              { intelligibility.addVoice (block, first, demo.voice.getNumChannels(), n); });
+    auto musicTapped = intelligibility.musicFrom (music);
+    auto voiceTapped = intelligibility.voiceFrom (voice);
     LoudnessMeter musicLoudness (channels, DemoMaterial::sampleRate, LoudnessMeter::Measures::integratedOnly);
     musicLoudness.add (demo.music, 0, 0, length);
     MeasuredSink duckedMusic (intelligibility.ducked(), channels, DemoMaterial::sampleRate,

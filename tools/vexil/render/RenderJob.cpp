@@ -5,7 +5,6 @@
 #include "dsp/BandMask.h"
 #include "render/audio/OutputFile.h"
 #include "render/audio/Resampler.h"
-#include "render/audio/TappedSource.h"
 #include "render/audio/VoiceMix.h"
 
 namespace vexil::cli
@@ -162,12 +161,8 @@ JobResult RenderJob::run (const std::function<void (double)>& progress)
                                           [&] (double fraction) { progress (fraction * voiceShare); });
     }
     IntelligibilityMeter intelligibility (rate, outputLength, channels, loudestFrame);
-    TappedSource mainTapped (measuredMain, [&] (const juce::AudioBuffer<float>& block, int first, int n)
-                             { intelligibility.addMusic (block, first, channels, n); });
-    TappedSource sidechainTapped (sidechainAtRate,
-                                  [&] (const juce::AudioBuffer<float>& block, int first, int n) {
-                                      intelligibility.addVoice (block, first, sidechain->getNumChannels(), n);
-                                  });
+    auto mainTapped = intelligibility.musicFrom (measuredMain);
+    auto sidechainTapped = intelligibility.voiceFrom (sidechainAtRate);
     // The music after ducking, lined up, before the voice joins it; measured
     // here only when the output is a mix.
     std::optional<MeasuredSink> duckedMusic;

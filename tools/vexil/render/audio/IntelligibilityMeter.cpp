@@ -30,16 +30,11 @@ IntelligibilityMeter::IntelligibilityMeter (double sampleRate, juce::int64 lengt
 {
 }
 
-void IntelligibilityMeter::addVoice (const juce::AudioBuffer<float>& block, int firstChannel, int numChannels,
-                                     int numSamples)
+TappedSource IntelligibilityMeter::tapInto (Stream& stream, SampleSource& source)
 {
-    add (voice, block, firstChannel, numChannels, 0, numSamples);
-}
-
-void IntelligibilityMeter::addMusic (const juce::AudioBuffer<float>& block, int firstChannel, int numChannels,
-                                     int numSamples)
-{
-    add (music, block, firstChannel, numChannels, 0, numSamples);
+    return TappedSource (source, [this, &stream, channels = source.getNumChannels()] (
+                                     const juce::AudioBuffer<float>& block, int firstChannel, int numSamples)
+                         { add (stream, block, firstChannel, channels, 0, numSamples); });
 }
 
 void IntelligibilityMeter::DuckedInput::write (const juce::AudioBuffer<float>& block, int startSample,

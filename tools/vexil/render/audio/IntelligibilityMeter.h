@@ -3,6 +3,7 @@
 #include "Estoi.h"
 #include "PushResampler.h"
 #include "SampleStreams.h"
+#include "TappedSource.h"
 
 #include <functional>
 
@@ -29,9 +30,9 @@ public:
     // what the function below found.
     IntelligibilityMeter (double sampleRate, juce::int64 length, int musicChannels, double loudestVoiceFrame);
 
-    // numSamples from the start of block's channels firstChannel .. firstChannel + numChannels - 1.
-    void addVoice (const juce::AudioBuffer<float>& block, int firstChannel, int numChannels, int numSamples);
-    void addMusic (const juce::AudioBuffer<float>& block, int firstChannel, int numChannels, int numSamples);
+    // The voice and the music, read through these as the render reads them, reach the meter too.
+    TappedSource voiceFrom (SampleSource& source) { return tapInto (voice, source); }
+    TappedSource musicFrom (SampleSource& source) { return tapInto (music, source); }
 
     // Where the ducked music goes, lined up sample for sample with the music.
     SampleSink& ducked() { return duckedInput; }
@@ -60,6 +61,7 @@ private:
         IntelligibilityMeter& meter;
     };
 
+    TappedSource tapInto (Stream& stream, SampleSource& source);
     void add (Stream& stream, const juce::AudioBuffer<float>& block, int firstChannel, int numChannels,
               int startSample, int numSamples);
     void measureWaiting();
